@@ -1,0 +1,88 @@
+// Text values, key and section lists: the commands that mirror the settings file's own
+// string operations.
+#include <iostream>
+#include <iterator>
+
+#include "Command.h"
+#include "IntConversions.h"
+#include "SafeIniFiles.h"
+
+namespace cli {
+namespace {
+
+void PrintLines(const TStrings& lines, std::ostream& out) {
+  for (const std::string& line : lines) out << line << '\n';
+}
+
+std::string ValueArgument(Invocation& call) {
+  const std::string& value = call.args[3];
+  if (value != "-") return value;
+  return std::string(std::istreambuf_iterator<char>(call.in), std::istreambuf_iterator<char>());
+}
+
+std::int32_t IntegerArgument(const std::string& text) {
+  auto value = TryStrToInt(text);
+  if (!value) throw UsageError("not a 32-bit integer: " + text);
+  return *value;
+}
+
+const CommandGroup stringCommands(0, {
+    {"get", "FILE SECTION KEY [DEFAULT]", "print the key's text", 3, 4, true,
+     [](Invocation& call) {
+       TSafeIniFile file(call.args[0]);
+       const std::string defaultText = call.args.size() > 3 ? call.args[3] : "";
+       call.out << file.ReadString(call.args[1], call.args[2], defaultText) << '\n';
+     }},
+    {"set", "FILE SECTION KEY VALUE", "write the key; VALUE - reads standard input", 4, 4, true,
+     [](Invocation& call) {
+       const std::string value = ValueArgument(call);
+       TSafeIniFile file(call.args[0]);
+       file.WriteString(call.args[1], call.args[2], value);
+     }},
+    {"delete", "FILE SECTION KEY", "delete the key with its companion keys", 3, 3, true,
+     [](Invocation& call) {
+       TSafeIniFile file(call.args[0]);
+       file.DeleteKey(call.args[1], call.args[2]);
+     }},
+    {"erase", "FILE SECTION", "erase the section with all its keys", 2, 2, false,
+     [](Invocation& call) {
+       TSafeIniFile file(call.args[0]);
+       file.EraseSection(call.args[1]);
+     }},
+    {"keys", "FILE SECTION", "list the section's key names", 2, 2, false,
+     [](Invocation& call) {
+       TSafeIniFile file(call.args[0]);
+       TStringList keys;
+       file.ReadSection(call.args[1], keys);
+       PrintLines(keys, call.out);
+     }},
+    {"sections", "FILE", "list the file's section names", 1, 1, false,
+     [](Invocation& call) {
+       TSafeIniFile file(call.args[0]);
+       TStringList sections;
+       file.ReadSectionNames(sections);
+       PrintLines(sections, call.out);
+     }},
+    {"values", "FILE SECTION", "list NAME=VALUE for each key of the section", 2, 2, false,
+     [](Invocation& call) {
+       TSafeIniFile file(call.args[0]);
+       TStringList lines;
+       file.ReadSectionValues(call.args[1], lines);
+       PrintLines(lines, call.out);
+     }},
+    {"get-int", "FILE SECTION KEY DEFAULT", "print the key as a decimal integer", 4, 4, false,
+     [](Invocation& call) {
+       const std::int32_t defaultValue = IntegerArgument(call.args[3]);
+       TSafeIniFile file(call.args[0]);
+       call.out << file.ReadInt(call.args[1], call.args[2], defaultValue) << '\n';
+     }},
+    {"set-int", "FILE SECTION KEY N", "write a 32-bit integer", 4, 4, false,
+     [](Invocation& call) {
+       const std::int32_t value = IntegerArgument(call.args[3]);
+       TSafeIniFile file(call.args[0]);
+       file.WriteInt(call.args[1], call.args[2], value);
+     }},
+});
+
+}  // namespace
+}  // namespace cli

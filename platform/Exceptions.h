@@ -1,0 +1,52 @@
+#pragma once
+// The error classes of the class library the program was written against: a root class
+// carrying a message, and classes derived from it that callers tell apart.
+
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+
+  const std::string& Message() const noexcept { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+  // A copy of this error, of its own class, that carries another message.
+  virtual std::exception_ptr WithMessage(std::string message) const;
+
+ protected:
+  void SetMessage(std::string message) { message_ = std::move(message); }
+
+ private:
+  std::string message_;
+};
+
+// Gives a derived class the copy-and-raise it needs to keep its identity through ChainError.
+template <class Self, class Base = Exception>
+class ExceptionClass : public Base {
+ public:
+  using Base::Base;
+
+  std::exception_ptr WithMessage(std::string message) const override {
+    Self copy(static_cast<const Self&>(*this));
+    copy.SetMessage(std::move(message));
+    return std::make_exception_ptr(copy);
+  }
+};
+
+// Argument and file-write failures of a settings file.
+class EIniFileException : public ExceptionClass<EIniFileException> {
+ public:
+  using ExceptionClass::ExceptionClass;
+};
+
+// A text that does not read as the value it should hold.
+class EConvertError : public ExceptionClass<EConvertError> {
+ public:
+  using ExceptionClass::ExceptionClass;
+};
+
+// Raises, in place of `error`, an error of the same class whose message is
+// "context -> old message".
+[[noreturn]] void ChainError(const Exception& error, const std::string& context);

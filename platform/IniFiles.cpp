@@ -1,0 +1,123 @@
+#include "IniFiles.h"
+
+#include <memory>
+
+#include "Exceptions.h"
+#include "IntConversions.h"
+#include "ProfileStorage.h"
+
+namespace {
+
+constexpr std::uint32_t kNameListBufferLength = 16384;
+constexpr std::uint32_t kValueBufferLength = 65535;
+
+[[noreturn]] void RaiseUnableToWrite(const std::string& fileName) {
+  throw EIniFileException("Unable to write to " + fileName);
+}
+
+// Fills `names` from a zero-separated name list of the profile functions (section null: the
+// section names). A list that filled the buffer may have lost names at its end, so it is
+// asked for again with twice the room until it fits.
+void ReadNameList(const char* section, const std::string& fileName, TStrings& names) {
+  for (std::uint32_t size = kNameListBufferLength;; size *= 2) {
+    auto buffer = std::make_unique<char[]>(size);
+    std::uint32_t length = os::Profile().GetPrivateProfileStringA(
+        section, nullptr, nullptr, buffer.get(), size, fileName.c_str());
+    if (length + 2 >= size && size < (1u << 30)) continue;
+    names.Clear();
+    for (const char* name = buffer.get(); name < buffer.get() + length && *name != '\0';
+         name += std::char_traits<char>::length(name) + 1) {
+      names.Add(name);
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+std::int32_t TCustomIniFile::ReadInt(const std::string& section, const std::string& key,
+                                     std::int32_t defaultValue) {
+  std::string text = ReadString(section, key, "");
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text = "$" + text.substr(2);
+  }
+  return TryStrToInt(text).value_or(defaultValue);
+}
+
+void TCustomIniFile::WriteInt(const std::string& section, const std::string& key,
+                              std::int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+bool TCustomIniFile::ReadFlag(const std::string& section, const std::string& key,
+                              bool defaultValue) {
+  return ReadInt(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TCustomIniFile::WriteFlag(const std::string& section, const std::string& key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+void TCustomIniFile::ReadSectionNamesByPrefix(const std::string& prefix, TStrings& sections) {
+  TStringList all;
+  ReadSectionNames(all);
+  sections.Clear();
+  for (const std::string& name : all) {
+    if (name.starts_with(prefix)) sections.Add(name);
+  }
+}
+
+void TCustomIniFile::ReadSectionValues(const std::string& section, TStrings& lines) {
+  TStringList keys;
+  ReadSection(section, keys);
+  lines.Clear();
+  for (const std::string& key : keys) lines.Add(key + "=" + ReadString(section, key, ""));
+}
+
+bool TCustomIniFile::HasKey(const std::string& section, const std::string& key) {
+  TStringList keys;
+  ReadSection(section, keys);
+  for (const std::string& name : keys) {
+    if (name == key) return true;
+  }
+  return false;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultText) {
+  auto buffer = std::make_unique_for_overwrite<char[]>(kValueBufferLength);
+  std::uint32_t length = os::Profile().GetPrivateProfileStringA(
+      section.c_str(), key.c_str(), defaultText.c_str(), buffer.get(), kValueBufferLength,
+      FilePath.c_str());
+  return std::string(buffer.get(), length);
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
+  if (!os::Profile().WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
+                                                FilePath.c_str())) {
+    RaiseUnableToWrite(FilePath);
+  }
+}
+
+void TIniFile::ReadSection(const std::string& section, TStrings& keys) {
+  ReadNameList(section.c_str(), FilePath, keys);
+}
+
+void TIniFile::ReadSectionNames(TStrings& sections) { ReadNameList(nullptr, FilePath, sections); }
+
+void TIniFile::EraseSection(const std::string& section) {
+  if (!os::Profile().WritePrivateProfileStringA(section.c_str(), nullptr, nullptr,
+                                                FilePath.c_str())) {
+    RaiseUnableToWrite(FilePath);
+  }
+}
+
+void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+  os::Profile().WritePrivateProfileStringA(section.c_str(), key.c_str(), nullptr,
+                                           FilePath.c_str());
+}
+
+void TIniFile::Flush() {
+  os::Profile().WritePrivateProfileStringA(nullptr, nullptr, nullptr, FilePath.c_str());
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The private-profile functions: INI files read and written key by key. The Windows backend
+// passes straight through to the system's functions; the Linux backend is our own engine.
+// Both follow the same contract, so the layers above read alike on either platform.
+
+#include <cstdint>
+
+namespace os {
+
+class ProfileStorage {
+ public:
+  virtual ~ProfileStorage() = default;
+
+  // section and key given: the key's text (blanks around it and one pair of matching
+  //   quotes removed), or `defaultText` (null reads as "", trailing spaces cut) when the
+  //   file, section or key is missing; cut to size - 1 bytes. Returns the bytes copied.
+  // key null: the section's key names; section null: all section names. Each name ends
+  //   with a zero byte and one more zero closes the list. Returns the list's length without
+  //   that last zero; when the list does not fit, returns size - 2 with the list cut there.
+  virtual std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
+                                                 const char* defaultText, char* buffer,
+                                                 std::uint32_t size, const char* fileName) = 0;
+
+  // section, key and text given: the key holds the text (created where missing).
+  // text null: the key is deleted. key null: the section with all its keys is erased.
+  // all three null: the file's changes are made durable (flush).
+  // Returns false on failure, with the reason in the last-error code.
+  virtual bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
+                                          const char* fileName) = 0;
+};
+
+// The storage every settings file uses: the system's, unless a test has put another in front.
+ProfileStorage& Profile();
+
+// The system's own storage.
+ProfileStorage& SystemProfile();
+
+// Puts another storage in front of the system's for as long as it lives (tests wrap the
+// system's storage to make chosen calls fail).
+class ScopedProfile {
+ public:
+  explicit ScopedProfile(ProfileStorage& replacement);
+  ~ScopedProfile();
+  ScopedProfile(const ScopedProfile&) = delete;
+  ScopedProfile& operator=(const ScopedProfile&) = delete;
+
+ private:
+  ProfileStorage* previous_;
+};
+
+}  // namespace os

@@ -1,0 +1,14 @@
+#pragma once
+// The replaceable texts of the settings-file unit. On Linux they are UTF-8.
+
+namespace messages {
+
+inline constexpr const char* kSectionNameMissing = "Не указано название секции. Имя файла: ";
+inline constexpr const char* kKeyNameMissing = "Не указано название переменной. Имя файла: ";
+inline constexpr const char* kFlushFailed = "Не удалось записать изменения в файл ";
+inline constexpr const char* kValueHoldsZeroByte =
+    "Значение содержит нулевой байт и не может быть записано. Имя файла: ";
+// Stands for one line break in a stored value.
+inline constexpr const char* kLineBreakToken = "<@\\n@>";
+
+}  // namespace messages

@@ -1,0 +1,136 @@
+// The settings-file object: argument checks, the lock around every operation, and the
+// error context each operation adds to what fails inside it.
+#include "SafeIniFiles.h"
+
+#include "Exceptions.h"
+#include "LockEntry.h"
+#include "Messages.h"
+#include "ProfileStorage.h"
+#include "WriteRetry.h"
+
+namespace {
+
+constexpr const char* kLockNamePrefix = "ini file lock mutex";
+
+// Runs `body`; an error of the root class leaves as a copy of its class that names `context`
+// in front of its message. Errors of other classes pass unchanged.
+template <class Body>
+auto WithContext(const char* context, Body body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const Exception& error) {
+    ChainError(error, context);
+  }
+}
+
+}  // namespace
+
+TSafeIniFile::TSafeIniFile(const std::string& fileName)
+    : TIniFile(fileName),
+      FLockHandle(CreateFileLock(BuildLockName(kLockNamePrefix, fileName))),
+      FPlainMode(DefaultPlainMode) {}
+
+TSafeIniFile::~TSafeIniFile() {
+  // The last changes must reach the disk; a flush that fails here has nobody to tell.
+  EnterLock();
+  try {
+    Flush();
+  } catch (...) {
+  }
+  LeaveLock();
+  CloseLockHandle();
+}
+
+void TSafeIniFile::CheckSection(const std::string& section) const {
+  if (section.empty()) throw EIniFileException(messages::kSectionNameMissing + FilePath);
+}
+
+void TSafeIniFile::CheckKey(const std::string& key) const {
+  if (key.empty()) throw EIniFileException(messages::kKeyNameMissing + FilePath);
+}
+
+std::string TSafeIniFile::ReadString(const std::string& section, const std::string& key,
+                                     const std::string& defaultText) {
+  return WithContext("TSafeIniFile.ReadString", [&] {
+    CheckSection(section);
+    CheckKey(key);
+    LockEntry lock(*this);
+    return ReadStoredValue(section, key, defaultText);
+  });
+}
+
+void TSafeIniFile::WriteString(const std::string& section, const std::string& key,
+                               const std::string& value) {
+  WithContext("TSafeIniFile.WriteString", [&] {
+    CheckSection(section);
+    CheckKey(key);
+    // The file would keep only the text before a zero byte: refuse rather than cut.
+    if (value.find('\0') != std::string::npos) {
+      throw EIniFileException(messages::kValueHoldsZeroByte + FilePath);
+    }
+    TChunkList chunks;
+    SplitValue(value, chunks);
+    LockEntry lock(*this);
+    WriteStoredValue(section, key, chunks);
+    if (FAutoFlush) FlushRetrying();
+  });
+}
+
+void TSafeIniFile::DeleteKey(const std::string& section, const std::string& key) {
+  WithContext("TSafeIniFile.DeleteKey", [&] {
+    CheckSection(section);
+    CheckKey(key);
+    LockEntry lock(*this);
+    if (FPlainMode) {
+      TIniFile::DeleteKey(section, key);
+    } else {
+      RemoveValueKeys(section, key, true);
+    }
+    if (FAutoFlush) Flush();
+  });
+}
+
+void TSafeIniFile::EraseSection(const std::string& section) {
+  WithContext("TSafeIniFile.EraseSection", [&] {
+    CheckSection(section);
+    LockEntry lock(*this);
+    TIniFile::EraseSection(section);
+    if (FAutoFlush) Flush();
+  });
+}
+
+void TSafeIniFile::ReadSection(const std::string& section, TStrings& keys) {
+  WithContext("TSafeIniFile.ReadSection", [&] {
+    CheckSection(section);
+    LockEntry lock(*this);
+    TIniFile::ReadSection(section, keys);
+  });
+}
+
+void TSafeIniFile::ReadSectionValues(const std::string& section, TStrings& lines) {
+  WithContext("TSafeIniFile.ReadSectionValues", [&] {
+    CheckSection(section);
+    LockEntry lock(*this);
+    TIniFile::ReadSectionValues(section, lines);
+  });
+}
+
+void TSafeIniFile::ReadSectionNames(TStrings& sections) {
+  LockEntry lock(*this);
+  TIniFile::ReadSectionNames(sections);
+}
+
+void TSafeIniFile::Flush() {
+  LockEntry lock(*this);
+  TIniFile::Flush();
+}
+
+// Flushes the file, retrying a refused flush like a refused key write.
+void TSafeIniFile::FlushRetrying() {
+  const TDateTime deadline = DeadlineAfter(WriteRetryWindowMs, Now());
+  RetryUntil(deadline, [&] {
+    if (!os::Profile().WritePrivateProfileStringA(nullptr, nullptr, nullptr, FilePath.c_str())) {
+      throw EIniFileException(messages::kFlushFailed + FilePath);
+    }
+  });
+}

@@ -1,0 +1,86 @@
+#pragma once
+// TSafeIniFile: an INI file read and written key by key, with every operation serialised
+// across processes by a named lock, values of any length and with line breaks kept in a
+// stored form over companion keys, bounded retries of failing writes, and error messages
+// that name each layer a failure passed.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "IniFiles.h"
+#include "NamedLock.h"
+
+// Unit-wide settings, read each time they are used.
+inline std::int64_t WriteRetryWindowMs = 1000;  // how long a failing write is retried
+inline bool DefaultPlainMode = false;           // new objects store values in one key
+inline bool VerifyHash = true;                  // companions must match the first chunk's hash
+inline bool RaiseOnLockFailure = false;         // no lock object: fail, or work unserialised
+
+inline constexpr std::size_t MaxChunkLength = 65532;      // bytes of one chunk before quoting
+inline constexpr std::uint32_t ReadBufferLength = 65535;  // bytes asked for one key read
+inline constexpr std::int32_t NotFoundCount = -65535;     // an absent or unreadable count
+inline constexpr const char* CountSuffix = "__$Count";
+inline constexpr const char* HashSuffix = "__$Hash";
+inline constexpr const char* LineSuffix = "__$Line";
+
+std::int32_t TextHash(std::string_view text);
+
+// The chunks of one value in stored form, and the hash of the first chunk before quoting
+// (set only when there are two or more chunks).
+class TChunkList : public TStringList {
+ public:
+  std::int32_t FirstChunkHash = 0;
+};
+
+std::string BuildLockName(const std::string& prefix, const std::string& filePath);
+// The handle of the machine-wide lock object of that name, or null when none could be had.
+os::LockHandle CreateFileLock(const std::string& lockName);
+
+class TSafeIniFile : public TIniFile {
+ public:
+  explicit TSafeIniFile(const std::string& fileName);
+  ~TSafeIniFile() override;
+
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& defaultText) override;
+  void WriteString(const std::string& section, const std::string& key,
+                   const std::string& value) override;
+  void ReadSection(const std::string& section, TStrings& keys) override;
+  void ReadSectionNames(TStrings& sections) override;
+  void ReadSectionValues(const std::string& section, TStrings& lines) override;
+  void EraseSection(const std::string& section) override;
+  void DeleteKey(const std::string& section, const std::string& key) override;
+  void Flush() override;
+
+  // Whether every change is followed by a flush; off unless a caller turns it on.
+  bool AutoFlush() const { return FAutoFlush; }
+  void SetAutoFlush(bool autoFlush) { FAutoFlush = autoFlush; }
+  bool PlainMode() const { return FPlainMode; }
+
+  void EnterLock();
+  void LeaveLock();
+
+  // The stored form, one value at a time. The caller holds the lock, except for SplitValue,
+  // which touches no file.
+  void SplitValue(const std::string& value, TChunkList& chunks) const;
+  std::string ReadKeyText(const std::string& section, const std::string& key,
+                          const std::string& defaultText, std::int32_t* hash);
+  void WriteKeyRetrying(const std::string& section, const std::string& key,
+                        const std::string& text);
+  void RemoveValueKeys(const std::string& section, const std::string& key, bool alsoValueKey);
+  std::string ReadStoredValue(const std::string& section, const std::string& key,
+                              const std::string& defaultText);
+  void WriteStoredValue(const std::string& section, const std::string& key,
+                        const TChunkList& chunks);
+
+ private:
+  void CheckSection(const std::string& section) const;
+  void CheckKey(const std::string& key) const;
+  void CloseLockHandle();
+  void FlushRetrying();
+
+  os::LockHandle FLockHandle = nullptr;
+  bool FAutoFlush = false;
+  const bool FPlainMode;
+};

@@ -1,0 +1,148 @@
+// The stored form of one value: line breaks become a token, long values are cut into chunks
+// over the value key and companion keys, and a hash of the first chunk ties them together so
+// that companions left behind by another writer are never mistaken for the value's own.
+#include <cstring>
+#include <memory>
+
+#include "IntConversions.h"
+#include "LockEntry.h"
+#include "Messages.h"
+#include "ProfileStorage.h"
+#include "SafeIniFiles.h"
+#include "WriteRetry.h"
+
+namespace {
+
+bool NeedsQuotes(std::string_view chunk) {
+  auto needs = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '"'; };
+  return needs(chunk.front()) || needs(chunk.back());
+}
+
+// Closes one chunk: the first chunk's hash is taken before quoting.
+void AddChunk(std::string_view chunk, TChunkList& chunks) {
+  if (chunks.Count() == 0) chunks.FirstChunkHash = TextHash(chunk);
+  chunks.Add(NeedsQuotes(chunk) ? "\"" + std::string(chunk) + "\"" : std::string(chunk));
+}
+
+std::string DecodeLineBreaks(std::string_view raw) {
+  const std::string_view token = messages::kLineBreakToken;
+  if (token.empty()) return std::string(raw);
+  std::string text;
+  text.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size();) {
+    if (raw.substr(i).starts_with(token)) {
+      text += "\r\n";
+      i += token.size();
+    } else {
+      text += raw[i++];
+    }
+  }
+  return text;
+}
+
+std::string LineKey(const std::string& key, std::int32_t n) {
+  return key + LineSuffix + std::to_string(n);
+}
+
+}  // namespace
+
+std::int32_t TextHash(std::string_view text) {
+  std::uint32_t h = 0;
+  for (unsigned char b : text) {
+    h += b;
+    h -= (h << 13) | (h >> 19);
+  }
+  return static_cast<std::int32_t>(h);
+}
+
+void TSafeIniFile::SplitValue(const std::string& value, TChunkList& chunks) const {
+  chunks.Clear();
+  chunks.FirstChunkHash = 0;
+  const std::string_view token = messages::kLineBreakToken;
+  std::string chunk;
+  chunk.reserve(std::min(value.size() + token.size(), MaxChunkLength));
+
+  // Closes the current chunk; false when plain mode wants no more than the first.
+  auto closeChunk = [&] {
+    AddChunk(chunk, chunks);
+    chunk.clear();
+    return !FPlainMode;
+  };
+  for (char c : value) {
+    if (chunk.size() == MaxChunkLength && !closeChunk()) return;
+    if (c == '\n') {
+      // A token is never split between two chunks.
+      if (chunk.size() + token.size() > MaxChunkLength && !closeChunk()) return;
+      chunk += token;
+    } else if (c != '\r') {
+      chunk += c;
+    }
+  }
+  if (!chunk.empty()) AddChunk(chunk, chunks);
+  if (chunks.Count() < 2) chunks.FirstChunkHash = 0;
+}
+
+std::string TSafeIniFile::ReadKeyText(const std::string& section, const std::string& key,
+                                      const std::string& defaultText, std::int32_t* hash) {
+  // One buffer per thread: every read asks for the full length, and most keys are short.
+  thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(ReadBufferLength);
+  buffer[0] = '\0';
+  os::Profile().GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultText.c_str(),
+                                         buffer.get(), ReadBufferLength, FilePath.c_str());
+  const std::string_view raw(buffer.get(), strnlen(buffer.get(), ReadBufferLength - 1));
+  if (hash) *hash = TextHash(raw);
+  return DecodeLineBreaks(raw);
+}
+
+void TSafeIniFile::WriteKeyRetrying(const std::string& section, const std::string& key,
+                                    const std::string& text) {
+  const TDateTime deadline = DeadlineAfter(WriteRetryWindowMs, Now());
+  RetryUntil(deadline, [&] { TIniFile::WriteString(section, key, text); });
+}
+
+void TSafeIniFile::RemoveValueKeys(const std::string& section, const std::string& key,
+                                   bool alsoValueKey) {
+  LockEntry lock(*this);
+  const std::int32_t count = ReadInt(section, key + CountSuffix, NotFoundCount);
+  if (count != NotFoundCount) {
+    TIniFile::DeleteKey(section, key + CountSuffix);
+    TIniFile::DeleteKey(section, key + HashSuffix);
+    for (std::int32_t n = count; n >= 2; --n) TIniFile::DeleteKey(section, LineKey(key, n));
+  }
+  if (alsoValueKey) TIniFile::DeleteKey(section, key);
+}
+
+std::string TSafeIniFile::ReadStoredValue(const std::string& section, const std::string& key,
+                                          const std::string& defaultText) {
+  if (FPlainMode) return ReadKeyText(section, key, defaultText, nullptr);
+
+  const std::int32_t count =
+      TryStrToInt(ReadKeyText(section, key + CountSuffix, "", nullptr)).value_or(NotFoundCount);
+  std::int32_t computedHash = 0;
+  std::string value = ReadKeyText(section, key, defaultText, VerifyHash ? &computedHash : nullptr);
+  if (count > 1) {
+    const auto storedHash = TryStrToInt(ReadKeyText(section, key + HashSuffix, "", nullptr));
+    if (storedHash && (VerifyHash ? *storedHash : 0) == computedHash) {
+      for (std::int32_t n = 2; n <= count; ++n) {
+        value += ReadKeyText(section, LineKey(key, n), "", nullptr);
+      }
+    }
+  }
+  return value;
+}
+
+void TSafeIniFile::WriteStoredValue(const std::string& section, const std::string& key,
+                                    const TChunkList& chunks) {
+  if (!FPlainMode) RemoveValueKeys(section, key, false);
+  if (chunks.Count() == 0) {
+    WriteKeyRetrying(section, key, "");
+    return;
+  }
+  WriteKeyRetrying(section, key, chunks[0]);
+  if (chunks.Count() < 2 || FPlainMode) return;
+  WriteKeyRetrying(section, key + CountSuffix, std::to_string(chunks.Count()));
+  WriteKeyRetrying(section, key + HashSuffix, std::to_string(chunks.FirstChunkHash));
+  for (std::size_t n = 2; n <= chunks.Count(); ++n) {
+    WriteKeyRetrying(section, LineKey(key, static_cast<std::int32_t>(n)), chunks[n - 1]);
+  }
+}

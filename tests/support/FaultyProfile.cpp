@@ -1,0 +1,42 @@
+#include "FaultyProfile.h"
+
+#include <string>
+
+#include "Exceptions.h"
+#include "SystemErrors.h"
+
+void FaultyProfile::FailNext(Target target, std::uint32_t code, int times) {
+  failuresLeft_[Index(target)] = times;
+  codes_[Index(target)] = code;
+}
+
+bool FaultyProfile::Fails(Target target) {
+  const int i = Index(target);
+  ++attempts_[i];
+  if (failuresLeft_[i] == 0) return false;
+  if (failuresLeft_[i] > 0) --failuresLeft_[i];
+  os::SetLastError(codes_[i]);
+  return true;
+}
+
+std::uint32_t FaultyProfile::GetPrivateProfileStringA(const char* section, const char* key,
+                                                      const char* defaultText, char* buffer,
+                                                      std::uint32_t size, const char* fileName) {
+  // The profile functions have no failure result for a read; a read that fails outright
+  // can only come back as an error.
+  if (Fails(Target::Reads)) throw Exception(std::string("Unable to read ") + fileName);
+  return os::SystemProfile().GetPrivateProfileStringA(section, key, defaultText, buffer, size,
+                                                      fileName);
+}
+
+bool FaultyProfile::WritePrivateProfileStringA(const char* section, const char* key,
+                                               const char* text, const char* fileName) {
+  const Target target = !section ? Target::Flushes : !key ? Target::SectionErases
+                                                          : Target::KeyWrites;
+  if (target == Target::KeyWrites && !text) {
+    // Deletions are never examined by the layers above; let them through.
+    return os::SystemProfile().WritePrivateProfileStringA(section, key, text, fileName);
+  }
+  if (Fails(target)) return false;
+  return os::SystemProfile().WritePrivateProfileStringA(section, key, text, fileName);
+}
