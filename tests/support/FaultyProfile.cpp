@@ -5,7 +5,8 @@
 #include "Exceptions.h"
 #include "SystemErrors.h"
 
-void FaultyProfile::FailNext(Target target, std::uint32_t code, int times) {
+void FaultyProfile::FailNext(Target target, std::uint32_t code, int times, int passing) {
+  passesLeft_[Index(target)] = passing;
   failuresLeft_[Index(target)] = times;
   codes_[Index(target)] = code;
 }
@@ -13,6 +14,10 @@ void FaultyProfile::FailNext(Target target, std::uint32_t code, int times) {
 bool FaultyProfile::Fails(Target target) {
   const int i = Index(target);
   ++attempts_[i];
+  if (passesLeft_[i] > 0) {
+    --passesLeft_[i];
+    return false;
+  }
   if (failuresLeft_[i] == 0) return false;
   if (failuresLeft_[i] > 0) --failuresLeft_[i];
   os::SetLastError(codes_[i]);

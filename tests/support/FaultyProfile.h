@@ -10,9 +10,10 @@ class FaultyProfile : public os::ProfileStorage {
  public:
   enum class Target { KeyWrites, Flushes, SectionErases, Reads };
 
-  // The next `times` calls of that kind fail with `code` (times < 0: every one). A failing
-  // read raises Exception, since the profile functions cannot report one.
-  void FailNext(Target target, std::uint32_t code, int times = 1);
+  // After `passing` more calls of that kind succeed, the next `times` fail with `code`
+  // (times < 0: every one). A failing read raises Exception, since the profile functions
+  // cannot report one.
+  void FailNext(Target target, std::uint32_t code, int times = 1, int passing = 0);
 
   int Attempts(Target target) const { return attempts_[Index(target)]; }
 
@@ -28,6 +29,7 @@ class FaultyProfile : public os::ProfileStorage {
   bool Fails(Target target);
 
   int attempts_[4] = {};
+  int passesLeft_[4] = {};
   int failuresLeft_[4] = {};
   std::uint32_t codes_[4] = {};
   os::ScopedProfile installed_{*this};

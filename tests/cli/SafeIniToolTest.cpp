@@ -1,0 +1,122 @@
+// safeini as scripts use it: arguments, output bytes, exit status, messages.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "TempDir.h"
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+class SafeIniTool : public ::testing::Test {
+ protected:
+  Result Run(const std::vector<std::string>& args, const std::string& input = "") {
+    WriteFileBytes(dir.File("stdin"), input);
+    std::string command = SAFEINI_PATH;
+    for (const std::string& arg : args) command += " " + Quote(arg);
+    command += " <" + dir.File("stdin") + " >" + dir.File("stdout") + " 2>" + dir.File("stderr");
+    const int status = std::system(command.c_str());
+    return {WEXITSTATUS(status), ReadFileBytes(dir.File("stdout")),
+            ReadFileBytes(dir.File("stderr"))};
+  }
+
+  TempDir dir;
+  std::string ini = dir.File("settings.ini");
+};
+
+TEST_F(SafeIniTool, SetGetDeleteRoundTrip) {
+  EXPECT_EQ(Run({"set", ini, "S", "K", "value one"}).status, 0);
+  Result got = Run({"get", ini, "S", "K"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.out, "value one\n");
+  EXPECT_EQ(Run({"get", ini, "S", "Missing", "fallback"}).out, "fallback\n");
+  EXPECT_EQ(Run({"get", ini, "S", "Missing"}).out, "\n");
+  EXPECT_EQ(Run({"delete", ini, "S", "K"}).status, 0);
+  EXPECT_EQ(Run({"get", ini, "S", "K", "gone"}).out, "gone\n");
+}
+
+TEST_F(SafeIniTool, ValueFromStandardInputKeepsEveryByte) {
+  const std::string value = std::string(70000, 'x') + "\nЗЕЛВАРС\n \"end\" ";
+  EXPECT_EQ(Run({"set", ini, "S", "Long", "-"}, value).status, 0);
+  EXPECT_EQ(Run({"get", ini, "S", "Long"}).out,
+            std::string(70000, 'x') + "\r\nЗЕЛВАРС\r\n \"end\" \n");
+  EXPECT_EQ(Run({"keys", ini, "S"}).out, "Long\nLong__$Count\nLong__$Hash\nLong__$Line2\n");
+}
+
+TEST_F(SafeIniTool, PlainModeStoresTheFirstChunkOnly) {
+  EXPECT_EQ(Run({"--plain", "set", ini, "S", "K", "-"}, std::string(70000, 'p')).status, 0);
+  EXPECT_EQ(Run({"keys", ini, "S"}).out, "K\n");
+  EXPECT_EQ(Run({"--plain", "get", ini, "S", "K"}).out, std::string(65532, 'p') + "\n");
+}
+
+TEST_F(SafeIniTool, ListsSectionsKeysAndValues) {
+  WriteFileBytes(ini, "[A]\r\none=1\r\ntwo = 2\r\n; note\r\n[B]\r\nthree=\"3 \"\r\n");
+  EXPECT_EQ(Run({"sections", ini}).out, "A\nB\n");
+  EXPECT_EQ(Run({"keys", ini, "A"}).out, "one\ntwo\n");
+  EXPECT_EQ(Run({"values", ini, "B"}).out, "three=3 \n");
+  EXPECT_EQ(Run({"erase", ini, "A"}).status, 0);
+  EXPECT_EQ(ReadFileBytes(ini), "[B]\r\nthree=\"3 \"\r\n");
+}
+
+TEST_F(SafeIniTool, Integers) {
+  EXPECT_EQ(Run({"set-int", ini, "ABD", "Recompute", "0"}).status, 0);
+  EXPECT_EQ(ReadFileBytes(ini), "[ABD]\r\nRecompute=0\r\n");
+  EXPECT_EQ(Run({"get-int", ini, "ABD", "Recompute", "1"}).out, "0\n");
+  EXPECT_EQ(Run({"set", ini, "ABD", "Hex", "0x1A"}).status, 0);
+  EXPECT_EQ(Run({"get-int", ini, "ABD", "Hex", "1"}).out, "26\n");
+  EXPECT_EQ(Run({"get-int", ini, "ABD", "Missing", "-7"}).out, "-7\n");
+}
+
+TEST_F(SafeIniTool, UsageErrorsExitWithTwoAndWriteNothing) {
+  const std::vector<std::vector<std::string>> wrong = {
+      {},
+      {"frobnicate", ini},
+      {"get", ini, "S"},
+      {"set", ini, "S", "K"},
+      {"--plain", "erase", ini, "S"},
+      {"set-int", ini, "S", "K", "12abc"},
+      {"get-int", ini, "S", "K", "99999999999"},
+  };
+  for (const auto& args : wrong) {
+    Result result = Run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("Usage:"), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(ini));
+}
+
+TEST_F(SafeIniTool, HelpListsEveryCommand) {
+  Result help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* command : {"get", "set", "delete", "erase", "keys", "sections", "values",
+                              "get-int", "set-int"}) {
+    EXPECT_NE(help.out.find(std::string(" ") + command + " "), std::string::npos) << command;
+  }
+}
+
+TEST_F(SafeIniTool, FailuresPrintTheChainedMessageAndExitWithOne) {
+  Result empty = Run({"get", ini, "", "K"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err,
+            "TSafeIniFile.ReadString -> Не указано название секции. Имя файла: " + ini + "\n");
+
+  const std::string missingDir = dir.File("no/such/dir/settings.ini");
+  Result write = Run({"set", missingDir, "S", "K", "v"});
+  EXPECT_EQ(write.status, 1);
+  EXPECT_EQ(write.err, "TSafeIniFile.WriteString -> No such file or directory -> "
+                       "Unable to write to " + missingDir + "\n");
+}
+
+}  // namespace

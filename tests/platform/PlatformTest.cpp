@@ -1,0 +1,76 @@
+// The small platform stand-ins the settings files rest on.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "Clock.h"
+#include "CodePage.h"
+#include "Exceptions.h"
+#include "SystemErrors.h"
+
+namespace {
+
+TEST(ChainError, KeepsTheClassAndPutsTheContextFirst) {
+  try {
+    try {
+      throw EIniFileException("Unable to write to x.ini");
+    } catch (const Exception& error) {
+      ChainError(error, "Disk full");
+    }
+  } catch (const EIniFileException& error) {
+    EXPECT_EQ(error.Message(), "Disk full -> Unable to write to x.ini");
+    return;
+  }
+  FAIL() << "the chained error lost its class";
+}
+
+TEST(ChainError, RootClassStaysRootClass) {
+  try {
+    ChainError(Exception("inner"), "outer");
+  } catch (const EIniFileException&) {
+    FAIL() << "gained a class";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.Message(), "outer -> inner");
+  }
+}
+
+TEST(SystemErrorText, IsTheSystemsTextWithoutTrailingNoise) {
+  EXPECT_EQ(os::SystemErrorText(ENOENT), "No such file or directory");
+  EXPECT_EQ(os::SystemErrorText(EACCES), "Permission denied");
+  EXPECT_EQ(os::SystemErrorText(0), "");
+  EXPECT_EQ(os::SystemErrorText(99999), "");
+}
+
+TEST(LastError, BelongsToTheThread) {
+  os::SetLastError(ENOSPC);
+  EXPECT_EQ(os::GetLastError(), static_cast<std::uint32_t>(ENOSPC));
+}
+
+TEST(DeadlineAfter, AddsMillisecondsToADayCount) {
+  EXPECT_DOUBLE_EQ(DeadlineAfter(86400000, 45000.0), 45001.0);
+  EXPECT_DOUBLE_EQ(DeadlineAfter(43200000, 45000.25), 45000.75);
+  EXPECT_NEAR((DeadlineAfter(1000, 45000.5) - 45000.5) * 86400000.0, 1000.0, 1e-3);
+}
+
+TEST(Now, IsTodayAndMovesForward) {
+  const TDateTime first = Now();
+  EXPECT_GT(first, 46000.0);  // after December 2025
+  os::Sleep(5);
+  EXPECT_GT(Now(), first);
+}
+
+TEST(CodePage, LowerCasesLatinAndCyrillicKeepingTheLength) {
+  struct Case {
+    std::string text, lower;
+  } cases[] = {
+      {"C:\\WINDOWS\\Cnf.INI", "c:\\windows\\cnf.ini"},
+      {"ПАРАМЕТРЫ", "параметры"},
+      {"ЁЖИК Ѐ Џ", "ёжик ѐ џ"},
+      {"уже маленькие", "уже маленькие"},
+      {"\x01\x1F[]@", "\x01\x1F[]@"},
+      {"\xD0", "\xD0"},  // a lead byte without its continuation is left alone
+  };
+  for (const Case& c : cases) EXPECT_EQ(os::LowerCase(c.text), c.lower) << c.text;
+}
+
+}  // namespace

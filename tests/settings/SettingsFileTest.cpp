@@ -1,0 +1,214 @@
+// The settings-file object: argument checks, error context, name lists, flushing, integers.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "FaultyProfile.h"
+#include "SettingsFixture.h"
+
+namespace {
+
+using Target = FaultyProfile::Target;
+
+class SettingsFile : public SettingsFixture {};
+
+std::string MessageOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const EIniFileException& error) {
+    return error.Message();
+  }
+  return "<no EIniFileException>";
+}
+
+TEST_F(SettingsFile, EmptyNamesAreRefusedBeforeTheFileIsTouched) {
+  const std::string section = "Не указано название секции. Имя файла: " + path;
+  const std::string key = "Не указано название переменной. Имя файла: " + path;
+  FaultyProfile profile;
+  TSafeIniFile file(path);
+  TStringList list;
+  struct Case {
+    std::function<void()> operation;
+    std::string message;
+  } cases[] = {
+      {[&] { file.ReadString("", "K", ""); }, "TSafeIniFile.ReadString -> " + section},
+      {[&] { file.ReadString("", "", ""); }, "TSafeIniFile.ReadString -> " + section},
+      {[&] { file.ReadString("S", "", ""); }, "TSafeIniFile.ReadString -> " + key},
+      {[&] { file.WriteString("", "K", "v"); }, "TSafeIniFile.WriteString -> " + section},
+      {[&] { file.WriteString("S", "", "v"); }, "TSafeIniFile.WriteString -> " + key},
+      {[&] { file.DeleteKey("", "K"); }, "TSafeIniFile.DeleteKey -> " + section},
+      {[&] { file.DeleteKey("S", ""); }, "TSafeIniFile.DeleteKey -> " + key},
+      {[&] { file.EraseSection(""); }, "TSafeIniFile.EraseSection -> " + section},
+      {[&] { file.ReadSection("", list); }, "TSafeIniFile.ReadSection -> " + section},
+      {[&] { file.ReadSectionValues("", list); }, "TSafeIniFile.ReadSectionValues -> " + section},
+      // Inherited operations carry the context of the operation they are built on.
+      {[&] { file.ReadInt("", "K", 0); }, "TSafeIniFile.ReadString -> " + section},
+      {[&] { file.WriteInt("S", "", 1); }, "TSafeIniFile.WriteString -> " + key},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MessageOf(c.operation), c.message);
+  EXPECT_EQ(profile.Attempts(Target::Reads), 0);
+  EXPECT_EQ(profile.Attempts(Target::KeyWrites), 0);
+  EXPECT_EQ(profile.Attempts(Target::SectionErases), 0);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(SettingsFile, RefusedSectionEraseIsReported) {
+  SetRawKey("S", "K", "v");
+  FaultyProfile profile;
+  profile.FailNext(Target::SectionErases, EACCES);
+  TSafeIniFile file(path);
+  EXPECT_EQ(MessageOf([&] { file.EraseSection("S"); }),
+            "TSafeIniFile.EraseSection -> Unable to write to " + path);
+  EXPECT_EQ(RawKey("S", "K"), "v");
+}
+
+TEST_F(SettingsFile, ErrorsOfOtherClassesPassUnchanged) {
+  class Broken : public os::ProfileStorage {
+    std::uint32_t GetPrivateProfileStringA(const char*, const char*, const char*, char*,
+                                           std::uint32_t, const char*) override {
+      throw std::runtime_error("not an Exception");
+    }
+    bool WritePrivateProfileStringA(const char*, const char*, const char*,
+                                    const char*) override {
+      return true;
+    }
+  } broken;
+  os::ScopedProfile installed(broken);
+  TSafeIniFile file(path);
+  try {
+    file.ReadString("S", "K", "");
+    FAIL();
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "not an Exception");
+  }
+}
+
+TEST_F(SettingsFile, ReadErrorsGainTheOperationsContext) {
+  FaultyProfile profile;
+  profile.FailNext(Target::Reads, 0);
+  TSafeIniFile file(path);
+  try {
+    file.ReadInt("ABD", "Recompute", 1);
+    FAIL();
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.Message(), "TSafeIniFile.ReadString -> Unable to read " + path);
+  }
+}
+
+TEST_F(SettingsFile, MissingFileGivesDefaultsAndEmptyLists) {
+  TSafeIniFile file(path);
+  TStringList list;
+  list.Add("stale");
+  file.ReadSectionNames(list);
+  EXPECT_EQ(list.Count(), 0u);
+  list.Add("stale");
+  file.ReadSection("S", list);
+  EXPECT_EQ(list.Count(), 0u);
+  EXPECT_EQ(file.ReadString("S", "K", "default"), "default");
+  file.DeleteKey("S", "K");
+  file.EraseSection("S");
+  file.Flush();
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(SettingsFile, SectionValuesShowTheWholeValueAndItsCompanions) {
+  const std::string longValue = std::string(65531, 'x') + "\nsecond line";
+  {
+    TSafeIniFile file(path);
+    file.WriteString("S", "First", "1");
+    file.WriteString("S", "K", longValue);
+  }
+  TSafeIniFile file(path);
+  TStringList lines;
+  file.ReadSectionValues("S", lines);
+  const std::vector<std::string> expected = {
+      "First=1",
+      "K=" + std::string(65531, 'x') + "\r\nsecond line",
+      "K__$Count=2",
+      "K__$Hash=" + std::to_string(TextHash(std::string(65531, 'x'))),
+      "K__$Line2=\r\nsecond line",
+  };
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), expected);
+
+  TStringList keys;
+  file.ReadSection("S", keys);
+  EXPECT_EQ(keys.Count(), 5u);
+  EXPECT_TRUE(file.HasKey("S", "K__$Line2"));
+  EXPECT_FALSE(file.HasKey("S", "K__$Line3"));
+}
+
+TEST_F(SettingsFile, LongNameListsAreComplete) {
+  std::string text = "[S]\r\n";
+  for (int i = 0; i < 3000; ++i) text += "key" + std::to_string(i) + "=v\r\n";
+  WriteFileBytes(path, text);
+  TSafeIniFile file(path);
+  TStringList keys;
+  file.ReadSection("S", keys);
+  ASSERT_EQ(keys.Count(), 3000u);
+  EXPECT_EQ(keys[2999], "key2999");
+}
+
+TEST_F(SettingsFile, DestructionFlushesAndSwallowsARefusal) {
+  FaultyProfile profile;
+  profile.FailNext(Target::Flushes, EIO);
+  {
+    TSafeIniFile file(path);
+    file.WriteString("S", "K", "v");
+    EXPECT_EQ(profile.Attempts(Target::Flushes), 0);
+  }
+  EXPECT_EQ(profile.Attempts(Target::Flushes), 1);
+  EXPECT_EQ(RawKey("S", "K"), "v");
+}
+
+TEST_F(SettingsFile, AutoFlushFollowsEveryChange) {
+  FaultyProfile profile;
+  TSafeIniFile file(path);
+  file.SetAutoFlush(true);
+  file.WriteString("S", "K", "v");
+  file.DeleteKey("S", "K");
+  file.EraseSection("S");
+  EXPECT_EQ(profile.Attempts(Target::Flushes), 3);
+  // A refused flush after a delete or an erase goes unnoticed.
+  profile.FailNext(Target::Flushes, EIO, -1);
+  file.DeleteKey("S", "K");
+  file.EraseSection("S");
+}
+
+TEST_F(SettingsFile, ReadIntConversions) {
+  struct Case {
+    std::string text;
+    std::int32_t expected;
+  } cases[] = {
+      {"26", 26},         {"0x1A", 26},        {"0X1a", 26},
+      {"$1A", 26},        {"x1A", 26},         {"-0x1A", -26},
+      {"+7", 7},          {"007", 7},          {"-2147483648", INT32_MIN},
+      {"2147483647", INT32_MAX}, {"0xFFFFFFFF", -1}, {"$80000000", INT32_MIN},
+      {"\" 12\"", 12},    // blanks before the digits
+      {"12abc", -99},     {"2147483648", -99}, {"-2147483649", -99},
+      {"\"   \"", -99},   {"", -99},           {"0x", -99},
+      {"0x123456789", -99}, {"1.5", -99},      {"\"1 \"", -99},
+      {"- 1", -99},       {"0x-1", -99},       {"$", -99},
+  };
+  for (const Case& c : cases) {
+    SetRawKey("S", "K", c.text);
+    TSafeIniFile file(path);
+    EXPECT_EQ(file.ReadInt("S", "K", -99), c.expected) << c.text;
+  }
+  TSafeIniFile file(path);
+  EXPECT_EQ(file.ReadInt("S", "Absent", 5), 5);
+}
+
+TEST_F(SettingsFile, IntegersAndFlagsAreWrittenAsPlainDecimal) {
+  TSafeIniFile file(path);
+  file.WriteInt("S", "Negative", -42);
+  file.WriteInt("S", "Lowest", INT32_MIN);
+  file.WriteFlag("S", "On", true);
+  file.WriteFlag("S", "Off", false);
+  EXPECT_EQ(FileText(), "[S]\r\nNegative=-42\r\nLowest=-2147483648\r\nOn=1\r\nOff=0\r\n");
+  EXPECT_TRUE(file.ReadFlag("S", "Negative", false));
+  EXPECT_FALSE(file.ReadFlag("S", "Off", true));
+  EXPECT_TRUE(file.ReadFlag("S", "Absent", true));
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// A settings file in a fresh directory, and a look at its keys as the plain profile functions
+// store them (without the stored form on top).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "IniFiles.h"
+#include "SafeIniFiles.h"
+#include "TempDir.h"
+
+class SettingsFixture : public ::testing::Test {
+ protected:
+  // The key's text as the profile functions return it: added quotes removed, tokens kept.
+  std::string RawKey(const std::string& section, const std::string& key) {
+    TIniFile plain(path);
+    return plain.ReadString(section, key, "<absent>");
+  }
+  void SetRawKey(const std::string& section, const std::string& key, const std::string& text) {
+    TIniFile plain(path);
+    plain.WriteString(section, key, text);
+  }
+  std::string FileText() const { return ReadFileBytes(path); }
+
+  TempDir dir;
+  std::string path = dir.File("test.ini");
+};
+
+// Puts the unit-wide settings back after a test that changes them.
+class UnitSettingsGuard {
+ public:
+  ~UnitSettingsGuard() {
+    WriteRetryWindowMs = windowMs_;
+    DefaultPlainMode = plain_;
+    VerifyHash = verifyHash_;
+  }
+
+ private:
+  std::int64_t windowMs_ = WriteRetryWindowMs;
+  bool plain_ = DefaultPlainMode;
+  bool verifyHash_ = VerifyHash;
+};

@@ -1,0 +1,234 @@
+// How values are laid out over keys: line-break tokens, chunks, quotes, companion keys.
+#include <gtest/gtest.h>
+
+#include "SettingsFixture.h"
+
+namespace {
+
+const std::string kToken = "<@\\n@>";
+
+class StoredForm : public SettingsFixture {
+ protected:
+  std::string WriteAndRead(const std::string& value) {
+    {
+      TSafeIniFile file(path);
+      file.WriteString("S", "K", value);
+    }
+    TSafeIniFile file(path);
+    return file.ReadString("S", "K", "<default>");
+  }
+};
+
+TEST(TextHash, KnownValues) {
+  EXPECT_EQ(TextHash(""), 0);
+  EXPECT_EQ(TextHash("abc"), 397824173);
+  // Bytes count as unsigned: a Cyrillic letter must not hash like a negative number.
+  EXPECT_NE(TextHash("\xD0\x96"), TextHash("\x50\x16"));
+}
+
+TEST_F(StoredForm, ShortTextWithLineBreaksIsOneTokenisedKey) {
+  const std::string value = "one\r\ntwo\nthree";
+  EXPECT_EQ(WriteAndRead(value), "one\r\ntwo\r\nthree");
+  EXPECT_EQ(RawKey("S", "K"), "one" + kToken + "two" + kToken + "three");
+  EXPECT_EQ(RawKey("S", "K__$Count"), "<absent>");
+}
+
+TEST_F(StoredForm, LineBreakHandling) {
+  struct Case {
+    std::string value, readBack;
+  } cases[] = {
+      {"a\nb", "a\r\nb"},          // a bare LF comes back as CR LF
+      {"a\rb", "ab"},              // a bare CR is lost
+      {"a\r\nb", "a\r\nb"},        // CR LF survives
+      {"x" + kToken + "y", "x\r\ny"},  // the token's own text reads as a line break
+      {"<" + kToken, "<\r\n"},     // a token found inside a partial one
+      {"<@\\n@", "<@\\n@"},        // a partial token stays as it is
+      {"\r\r", ""},                // nothing but CR is the empty value
+      {"\n", "\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WriteAndRead(c.value), c.readBack) << c.value;
+}
+
+TEST_F(StoredForm, SeventyThousandLettersSpreadOverTwoChunks) {
+  const std::string value(70000, 'x');
+  EXPECT_EQ(WriteAndRead(value), value);
+  EXPECT_EQ(RawKey("S", "K"), std::string(65532, 'x'));
+  EXPECT_EQ(RawKey("S", "K__$Count"), "2");
+  EXPECT_EQ(RawKey("S", "K__$Hash"), std::to_string(TextHash(std::string(65532, 'x'))));
+  EXPECT_EQ(RawKey("S", "K__$Line2"), std::string(4468, 'x'));
+  EXPECT_EQ(FileText().find("K__$Line3"), std::string::npos);
+}
+
+TEST_F(StoredForm, ChunkBoundary) {
+  EXPECT_EQ(WriteAndRead(std::string(65532, 'x')), std::string(65532, 'x'));
+  EXPECT_EQ(RawKey("S", "K__$Count"), "<absent>");
+
+  EXPECT_EQ(WriteAndRead(std::string(65533, 'x')), std::string(65533, 'x'));
+  EXPECT_EQ(RawKey("S", "K__$Count"), "2");
+  EXPECT_EQ(RawKey("S", "K__$Line2"), "x");
+}
+
+TEST_F(StoredForm, TokenIsNeverSplitAtTheChunkLimit) {
+  const std::string value = std::string(65530, 'x') + "\nend";
+  EXPECT_EQ(WriteAndRead(value), std::string(65530, 'x') + "\r\nend");
+  EXPECT_EQ(RawKey("S", "K"), std::string(65530, 'x'));
+  EXPECT_EQ(RawKey("S", "K__$Hash"), std::to_string(TextHash(std::string(65530, 'x'))));
+  EXPECT_EQ(RawKey("S", "K__$Line2"), kToken + "end");
+}
+
+TEST_F(StoredForm, EdgeBytesAreKeptByQuotes) {
+  struct Case {
+    std::string value;
+    std::string storedLine;  // the line in the file
+  } cases[] = {
+      {" lead", "K=\" lead\""},
+      {"trail ", "K=\"trail \""},
+      {"\tboth\t", "K=\"\tboth\t\""},
+      {"\"quoted\"", "K=\"\"quoted\"\""},
+      {"ends with \"", "K=\"ends with \"\""},
+      {"\"starts", "K=\"\"starts\""},
+      {"\xD0\x96\xD0\xB0\xD0\xB1\xD0\xB0", "K=\xD0\x96\xD0\xB0\xD0\xB1\xD0\xB0"},  // Cyrillic
+      {"in side", "K=in side"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WriteAndRead(c.value), c.value);
+    EXPECT_NE(FileText().find(c.storedLine + "\r\n"), std::string::npos) << c.storedLine;
+  }
+}
+
+TEST_F(StoredForm, EachChunkIsQuotedOnItsOwn) {
+  const std::string value = std::string(65531, 'x') + "  tail ";
+  EXPECT_EQ(WriteAndRead(value), value);
+  EXPECT_NE(FileText().find("K__$Line2=\" tail \"\r\n"), std::string::npos);
+  // The hash covers the first chunk as stored, without the quotes the writer added.
+  EXPECT_EQ(RawKey("S", "K"), std::string(65531, 'x') + " ");
+  EXPECT_EQ(RawKey("S", "K__$Hash"), std::to_string(TextHash(std::string(65531, 'x') + " ")));
+}
+
+TEST_F(StoredForm, EmptyValueLeavesAnEmptyKeyAndNoCompanions) {
+  WriteAndRead(std::string(70000, 'y'));
+  for (const std::string empty : {"", "\r"}) {
+    EXPECT_EQ(WriteAndRead(empty), "");
+    EXPECT_NE(FileText().find("K=\r\n"), std::string::npos);
+    EXPECT_EQ(FileText().find("K__$"), std::string::npos);
+  }
+}
+
+TEST_F(StoredForm, ShorterValueRemovesEveryLineKeyOfALongerOne) {
+  WriteAndRead(std::string(4 * 65532 + 10, 'z'));
+  EXPECT_EQ(RawKey("S", "K__$Count"), "5");
+  EXPECT_EQ(WriteAndRead(std::string(65533, 'w')), std::string(65533, 'w'));
+  EXPECT_EQ(RawKey("S", "K__$Count"), "2");
+  for (const char* gone : {"K__$Line3", "K__$Line4", "K__$Line5"}) {
+    EXPECT_EQ(FileText().find(gone), std::string::npos) << gone;
+  }
+  EXPECT_EQ(WriteAndRead("short"), "short");
+  EXPECT_EQ(FileText().find("K__$"), std::string::npos);
+}
+
+TEST_F(StoredForm, CompanionsOfAForeignRewriteAreIgnored) {
+  WriteAndRead(std::string(70000, 'x'));
+  SetRawKey("S", "K", "rewritten by another program");
+  TSafeIniFile file(path);
+  EXPECT_EQ(file.ReadString("S", "K", ""), "rewritten by another program");
+}
+
+TEST_F(StoredForm, HashKeyDecidesWhetherLineKeysCount) {
+  UnitSettingsGuard restore;
+  WriteAndRead(std::string(70000, 'x'));
+  struct Case {
+    std::string hashText;
+    bool verify;
+    std::size_t expectedLength;
+  } cases[] = {
+      {"12345", true, 65532},   // a hash that does not match
+      {"12345", false, 70000},  // any integer will do when hashes are not checked
+      {"", false, 65532},       // but not an absent one
+      {"abc", false, 65532},    // nor one that is no integer
+  };
+  for (const Case& c : cases) {
+    VerifyHash = c.verify;
+    SetRawKey("S", "K__$Hash", c.hashText);
+    TSafeIniFile file(path);
+    EXPECT_EQ(file.ReadString("S", "K", "").size(), c.expectedLength) << c.hashText;
+  }
+}
+
+TEST_F(StoredForm, CountBeyondTheLineKeysPresentAddsNothing) {
+  WriteAndRead(std::string(70000, 'x'));
+  SetRawKey("S", "K__$Count", "9");
+  TSafeIniFile file(path);
+  EXPECT_EQ(file.ReadString("S", "K", ""), std::string(70000, 'x'));
+}
+
+TEST_F(StoredForm, AbsentKeyGivesTheDecodedDefault) {
+  TSafeIniFile file(path);
+  EXPECT_EQ(file.ReadString("S", "K", "a" + kToken + "b"), "a\r\nb");
+}
+
+TEST_F(StoredForm, OverlongForeignKeyReadsAsItsFirst65534Bytes) {
+  WriteFileBytes(path, "[S]\r\nK=" + std::string(70000, 'q') + "\r\n");
+  TSafeIniFile file(path);
+  EXPECT_EQ(file.ReadString("S", "K", ""), std::string(65534, 'q'));
+}
+
+TEST_F(StoredForm, DeleteRemovesTheValueWithItsCompanions) {
+  WriteAndRead(std::string(3 * 65532, 'x'));
+  SetRawKey("S", "Other", "kept");
+  {
+    TSafeIniFile file(path);
+    file.DeleteKey("S", "K");
+  }
+  EXPECT_EQ(FileText(), "[S]\r\nOther=kept\r\n");
+}
+
+TEST_F(StoredForm, DeleteWithoutAReadableCountRemovesTheValueKeyAlone) {
+  for (const std::string count : {"", "many"}) {
+    SetRawKey("S", "K", "v");
+    SetRawKey("S", "K__$Line2", "stale");
+    if (!count.empty()) SetRawKey("S", "K__$Count", count);
+    {
+      TSafeIniFile file(path);
+      file.DeleteKey("S", "K");
+    }
+    EXPECT_EQ(RawKey("S", "K"), "<absent>");
+    EXPECT_EQ(RawKey("S", "K__$Line2"), "stale");
+  }
+}
+
+TEST_F(StoredForm, PlainModeKeepsTheFirstChunkOnly) {
+  UnitSettingsGuard restore;
+  WriteAndRead(std::string(70000, 'x'));  // segmented: leaves companions behind
+  DefaultPlainMode = true;
+  EXPECT_EQ(WriteAndRead(std::string(65532, 'p') + "lost"), std::string(65532, 'p'));
+  // The companions of the earlier value stay, and a plain read and delete ignore them.
+  EXPECT_EQ(RawKey("S", "K__$Count"), "2");
+  {
+    TSafeIniFile file(path);
+    file.DeleteKey("S", "K");
+  }
+  EXPECT_EQ(RawKey("S", "K"), "<absent>");
+  EXPECT_EQ(RawKey("S", "K__$Line2"), std::string(4468, 'x'));
+}
+
+TEST_F(StoredForm, PlainModeCutsBeforeATokenThatDoesNotFit) {
+  UnitSettingsGuard restore;
+  DefaultPlainMode = true;
+  EXPECT_EQ(WriteAndRead(std::string(65530, 'x') + "\nend"), std::string(65530, 'x'));
+}
+
+TEST_F(StoredForm, ValueWithAZeroByteIsRefusedNotCut) {
+  TSafeIniFile file(path);
+  try {
+    file.WriteString("S", "K", std::string("ab\0cd", 5));
+    FAIL() << "no error";
+  } catch (const EIniFileException& error) {
+    EXPECT_EQ(error.Message(),
+              "TSafeIniFile.WriteString -> Значение содержит нулевой байт и не может быть "
+              "записано. Имя файла: " +
+                  path);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
