@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "DateTimeConversions.h"
 #include "Exceptions.h"
+#include "FloatConversions.h"
+#include "FormatSettings.h"
 #include "IntConversions.h"
 #include "ProfileStorage.h"
 
@@ -120,4 +123,59 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
 
 void TIniFile::Flush() {
   os::Profile().WritePrivateProfileStringA(nullptr, nullptr, nullptr, FilePath.c_str());
+}
+
+namespace {
+
+// The base class keeps typed values in the user's own formats.
+const TFormatSettings& LocaleFormats() {
+  static const TFormatSettings formats = os::UserLocaleFormatSettings();
+  return formats;
+}
+
+template <auto Read>
+auto InLocaleFormats() {
+  return [](const std::string& text) { return Read(text, LocaleFormats()); };
+}
+
+}  // namespace
+
+TDateTime TCustomIniFile::ReadDate(const std::string& section, const std::string& key,
+                                   TDateTime defaultValue) {
+  return ReadConverted(section, key, defaultValue, InLocaleFormats<StrToDate>());
+}
+
+TDateTime TCustomIniFile::ReadDateTime(const std::string& section, const std::string& key,
+                                       TDateTime defaultValue) {
+  return ReadConverted(section, key, defaultValue, InLocaleFormats<StrToDateTime>());
+}
+
+double TCustomIniFile::ReadFloat(const std::string& section, const std::string& key,
+                                 double defaultValue) {
+  return ReadConverted(section, key, defaultValue, InLocaleFormats<StrToFloat>());
+}
+
+TDateTime TCustomIniFile::ReadTime(const std::string& section, const std::string& key,
+                                   TDateTime defaultValue) {
+  return ReadConverted(section, key, defaultValue, InLocaleFormats<StrToTime>());
+}
+
+void TCustomIniFile::WriteDate(const std::string& section, const std::string& key,
+                               TDateTime value) {
+  WriteString(section, key, DateToStr(value, LocaleFormats()));
+}
+
+void TCustomIniFile::WriteDateTime(const std::string& section, const std::string& key,
+                                   TDateTime value) {
+  WriteString(section, key, DateTimeToStr(value, LocaleFormats()));
+}
+
+void TCustomIniFile::WriteFloat(const std::string& section, const std::string& key,
+                                double value) {
+  WriteString(section, key, FloatToStr(value, LocaleFormats()));
+}
+
+void TCustomIniFile::WriteTime(const std::string& section, const std::string& key,
+                               TDateTime value) {
+  WriteString(section, key, TimeToStr(value, LocaleFormats()));
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Clock.h"
+#include "Exceptions.h"
 #include "Strings.h"
 
 class TCustomIniFile {
@@ -27,6 +29,22 @@ class TCustomIniFile {
   virtual bool ReadFlag(const std::string& section, const std::string& key, bool defaultValue);
   virtual void WriteFlag(const std::string& section, const std::string& key, bool value);
 
+  // Dates, times, date-times and numbers kept as texts in the user's locale's forms; a read
+  // gives `defaultValue` when the key is missing or empty or its text does not read.
+  virtual TDateTime ReadDate(const std::string& section, const std::string& key,
+                             TDateTime defaultValue);
+  virtual TDateTime ReadDateTime(const std::string& section, const std::string& key,
+                                 TDateTime defaultValue);
+  virtual double ReadFloat(const std::string& section, const std::string& key,
+                           double defaultValue);
+  virtual TDateTime ReadTime(const std::string& section, const std::string& key,
+                             TDateTime defaultValue);
+  virtual void WriteDate(const std::string& section, const std::string& key, TDateTime value);
+  virtual void WriteDateTime(const std::string& section, const std::string& key,
+                             TDateTime value);
+  virtual void WriteFloat(const std::string& section, const std::string& key, double value);
+  virtual void WriteTime(const std::string& section, const std::string& key, TDateTime value);
+
   virtual void ReadSection(const std::string& section, TStrings& keys) = 0;
   virtual void ReadSectionNames(TStrings& sections) = 0;
   virtual void ReadSectionNamesByPrefix(const std::string& prefix, TStrings& sections);
@@ -38,6 +56,21 @@ class TCustomIniFile {
   virtual bool HasKey(const std::string& section, const std::string& key);
 
   const std::string FilePath;
+
+ protected:
+  // The typed reads: the key's text through `convert`, or `defaultValue` when the text is
+  // empty or `convert` rejects it (EConvertError). Other errors pass.
+  template <class T, class Convert>
+  T ReadConverted(const std::string& section, const std::string& key, T defaultValue,
+                  Convert convert) {
+    const std::string text = ReadString(section, key, "");
+    if (text.empty()) return defaultValue;
+    try {
+      return convert(text);
+    } catch (const EConvertError&) {
+      return defaultValue;
+    }
+  }
 };
 
 class TIniFile : public TCustomIniFile {

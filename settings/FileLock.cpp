@@ -1,13 +1,69 @@
-// Placeholder until the machine-wide lock lands: no lock object, so every object works
-// unserialised and the lock steps do nothing.
-#include "SafeIniFiles.h"
+// The lock that serialises whole operations on one settings file across threads, processes,
+// accounts and sessions: its name comes from the file's path, and every object for that path,
+// spelt up to letter case and the characters a lock name may not hold, reaches the same lock.
+#include <algorithm>
+#include <string_view>
 
-std::string BuildLockName(const std::string& prefix, const std::string& filePath) {
-  return prefix + filePath;
+#include "CodePage.h"
+#include "Exceptions.h"
+#include "SafeIniFiles.h"
+#include "SystemErrors.h"
+
+namespace {
+
+constexpr std::string_view kGlobalNamespace = "Global\\";
+// The characters a lock name may not hold; each becomes '_'.
+constexpr std::string_view kReservedCharacters = "\"*/:<>?\\|";
+
+// A run of backslashes stands for one separator, so C:\\cnf.ini and C:\cnf.ini share a lock.
+void CollapseBackslashes(std::string& name) {
+  auto doubled = [](char a, char b) { return a == '\\' && b == '\\'; };
+  name.erase(std::unique(name.begin(), name.end(), doubled), name.end());
 }
 
-os::LockHandle CreateFileLock(const std::string&) { return nullptr; }
+void ReplaceReservedCharacters(std::string& name) {
+  for (char& c : name) {
+    if (kReservedCharacters.find(c) != std::string_view::npos) c = '_';
+  }
+}
 
-void TSafeIniFile::EnterLock() {}
-void TSafeIniFile::LeaveLock() {}
-void TSafeIniFile::CloseLockHandle() { FLockHandle = nullptr; }
+[[noreturn]] void RaiseLockError(std::string_view what) {
+  throw Exception(std::string(what) + os::SystemErrorText(os::GetLastError()));
+}
+
+}  // namespace
+
+std::string BuildLockName(const std::string& prefix, const std::string& filePath) {
+  std::string name = prefix + os::LowerCase(filePath);
+  CollapseBackslashes(name);
+  ReplaceReservedCharacters(name);
+  return name;
+}
+
+os::LockHandle CreateFileLock(const std::string& lockName) {
+  os::NamedLocks& locks = os::Locks();
+  const std::unique_ptr<os::LockSecurity> security = locks.InitializeLockSecurity();
+  if (!security) RaiseLockError("Error InitializeSecurityDescriptor: ");
+  if (!locks.AllowWaitAndReleaseOnly(*security)) RaiseLockError("Error SetSecurityDescriptorDacl: ");
+  // The machine-wide name first, so that every session shares the lock; the session's own
+  // namespace only when that is refused.
+  os::LockHandle lock = locks.CreateNamedLock(std::string(kGlobalNamespace) + lockName, *security);
+  if (!lock) lock = locks.CreateNamedLock(lockName, *security);
+  if (!lock && RaiseOnLockFailure) RaiseLockError("Error CreateMutex: ");
+  return lock;
+}
+
+// The outcomes of waiting, releasing and closing are not examined: a settings file without a
+// lock of its own, or with a lock that fails, goes on unserialised rather than failing.
+void TSafeIniFile::EnterLock() {
+  if (FLockHandle) os::Locks().WaitForLock(FLockHandle);
+}
+
+void TSafeIniFile::LeaveLock() {
+  if (FLockHandle) os::Locks().ReleaseLock(FLockHandle);
+}
+
+void TSafeIniFile::CloseLockHandle() {
+  if (FLockHandle) os::Locks().CloseLock(FLockHandle);
+  FLockHandle = nullptr;
+}

@@ -11,4 +11,12 @@ inline constexpr const char* kValueHoldsZeroByte =
 // Stands for one line break in a stored value.
 inline constexpr const char* kLineBreakToken = "<@\\n@>";
 
+// The text forms of dates, times and numbers in a settings file. Only the first character
+// of a separator counts; an empty separator text leaves the locale's separator in place.
+inline constexpr const char* kValueDateFormat = "dd.mm.yyyy";
+inline constexpr const char* kValueTimeFormat = "hh:nn:ss.zzzz";
+inline constexpr const char* kValueDateSeparator = ".";
+inline constexpr const char* kValueTimeSeparator = ":";
+inline constexpr const char* kValueDecimalSeparator = ".";
+
 }  // namespace messages

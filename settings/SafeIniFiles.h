@@ -53,6 +53,23 @@ class TSafeIniFile : public TIniFile {
   void DeleteKey(const std::string& section, const std::string& key) override;
   void Flush() override;
 
+  // Dates, times, date-times and numbers as texts in the forms of ValueFormats, through this
+  // object's ReadString and WriteString; a read gives `defaultValue` for a missing, empty or
+  // unreadable text.
+  TDateTime ReadDate(const std::string& section, const std::string& key,
+                     TDateTime defaultValue) override;
+  TDateTime ReadDateTime(const std::string& section, const std::string& key,
+                         TDateTime defaultValue) override;
+  double ReadFloat(const std::string& section, const std::string& key,
+                   double defaultValue) override;
+  TDateTime ReadTime(const std::string& section, const std::string& key,
+                     TDateTime defaultValue) override;
+  void WriteDate(const std::string& section, const std::string& key, TDateTime value) override;
+  void WriteDateTime(const std::string& section, const std::string& key,
+                     TDateTime value) override;
+  void WriteFloat(const std::string& section, const std::string& key, double value) override;
+  void WriteTime(const std::string& section, const std::string& key, TDateTime value) override;
+
   // Whether every change is followed by a flush; off unless a caller turns it on.
   bool AutoFlush() const { return FAutoFlush; }
   void SetAutoFlush(bool autoFlush) { FAutoFlush = autoFlush; }

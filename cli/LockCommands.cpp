@@ -1,0 +1,19 @@
+// The lock a settings file is serialised by: which spellings of a path share one lock.
+#include <ostream>
+
+#include "Command.h"
+#include "SafeIniFiles.h"
+
+namespace cli {
+namespace {
+
+// The prefix every settings-file object gives its lock name.
+constexpr const char* kLockNamePrefix = "ini file lock mutex";
+
+const CommandGroup lockCommands(20, {
+    {"lock-name", "FILE", "print the name of the lock the file's users share", 1, 1, false,
+     [](Invocation& call) { call.out << BuildLockName(kLockNamePrefix, call.args[0]) << '\n'; }},
+});
+
+}  // namespace
+}  // namespace cli

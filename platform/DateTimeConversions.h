@@ -1,0 +1,42 @@
+#pragma once
+// Dates, times and date-times as texts in the forms a TFormatSettings record gives, and the
+// readers of such texts.
+//
+// A date-time's whole part counts days from 30 December 1899, negative before it; the
+// magnitude of its fraction is the time of day. Before a value is written it is rounded to
+// the millisecond, and its date and time are both taken from the rounded value.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Clock.h"
+#include "FormatSettings.h"
+
+// The day of a valid date (year 1 to 9999), the time of day of a valid time (hours below
+// 24, minutes and seconds below 60, milliseconds below 1000), or nothing.
+std::optional<TDateTime> TryEncodeDate(int year, int month, int day);
+std::optional<TDateTime> TryEncodeTime(int hour, int minute, int second, int millisecond);
+
+// The writers: the date in ShortDateFormat, the time in LongTimeFormat, and the date-time
+// as the date followed, when its hours, minutes or seconds are not all zero, by a blank and
+// the time. A value whose date lies outside the years 1 to 9999 raises EConvertError.
+std::string DateToStr(TDateTime value, const TFormatSettings& formats);
+std::string TimeToStr(TDateTime value, const TFormatSettings& formats);
+std::string DateTimeToStr(TDateTime value, const TFormatSettings& formats);
+
+// The readers raise EConvertError for a text they reject. Blanks (spaces) may stand before
+// each number, separator and marker and at the end; a number is a run of digits that ends
+// at a non-digit or once its value has reached 1000.
+//
+// Date: day, DateSeparator, month, optionally DateSeparator and year and after the year one
+// more DateSeparator. No year: the current one; a year of one or two digits: in the current
+// century. The whole text must make a valid date.
+TDateTime StrToDate(std::string_view text, const TFormatSettings& formats);
+// Time: hours, optionally TimeSeparator and minutes, then optionally TimeSeparator and
+// seconds, then optionally DecimalSeparator and milliseconds; a morning or afternoon marker
+// before or after the numbers (then the hours are 1 to 12). The whole text must be used.
+TDateTime StrToTime(std::string_view text, const TFormatSettings& formats);
+// Date-time: a date, then, if text remains, a time, after which nothing is examined. When
+// that fails, a time alone on day 0.
+TDateTime StrToDateTime(std::string_view text, const TFormatSettings& formats);

@@ -1,0 +1,159 @@
+#pragma once
+// The form layer: windows built from a description, labels, buttons, and the application
+// object with its message loop and its top-level error box. The toolkit that draws them is a
+// backend of its own (Qt on Linux); nothing here depends on it.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "FormDescription.h"
+#include "Graphics.h"
+
+namespace forms {
+class ControlPeer;
+class FormPeer;
+}  // namespace forms
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+// An event handler; `Sender` is the object that raised the event.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+class TControl : public TObject {
+ public:
+  ~TControl() override;
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
+
+  const std::string Name;
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(std::string caption);
+  const TFont& Font() const { return FFont; }
+  void SetFontColor(TColor color);
+
+  // Made by the form that owns it, from its row of the description.
+  TControl(const TControlDescription& description, const TFont& font,
+           std::unique_ptr<forms::ControlPeer> peer);
+
+ private:
+  std::string FCaption;
+  TFont FFont;
+  std::unique_ptr<forms::ControlPeer> FPeer;
+};
+
+class TLabel : public TControl {
+ public:
+  using TControl::TControl;
+};
+
+class TButton : public TControl {
+ public:
+  using TControl::TControl;
+
+  std::int32_t Tag = 0;  // free for the program's own use
+  TNotifyEvent OnClick;
+
+  // Raises the click event, as a press with the mouse or the keyboard does.
+  void Click();
+};
+
+class TForm : public TObject {
+ public:
+  // Builds the window and its controls from `description`, scaled to the screen.
+  explicit TForm(const TFormDescription& description);
+  ~TForm() override;
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+
+  const std::string Name;
+  TNotifyEvent OnCreate;  // runs once the window is built, before it is first shown
+
+  const std::string& Caption() const { return FCaption; }
+  void Show();
+
+  // The control of that name and kind; the program and its description must agree.
+  template <class Control>
+  Control* FindControl(const std::string& name) const;
+
+ private:
+  friend class TApplication;
+  void DoCreate();
+  TControl* FindControlByName(const std::string& name) const;
+
+  std::string FCaption;
+  std::unique_ptr<forms::FormPeer> FPeer;
+  std::vector<std::unique_ptr<TControl>> FControls;
+};
+
+template <class Control>
+Control* TForm::FindControl(const std::string& name) const {
+  auto* control = dynamic_cast<Control*>(FindControlByName(name));
+  if (!control) throw std::logic_error("the window " + Name + " has no such control: " + name);
+  return control;
+}
+
+struct TIcon {
+  std::string ResourceName;  // the icon among the program's resources
+};
+
+// Shows the top-level error box: its text and its caption.
+using TErrorBoxPresenter = std::function<void(const std::string& text, const std::string& caption)>;
+
+class TApplication : public TObject {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  std::string Title;               // the program file's name, unless the program sets another
+  TIcon Icon{"MAINICON"};          // the window icon
+  bool MainFormOnTaskBar = false;  // the main window, not the application, on the taskbar
+
+  // Starts the toolkit; later calls do nothing, and creating a form does it too.
+  void Initialize();
+
+  // Creates a form of class `Form`, keeps it until the program ends and points `form` at it
+  // before its creation event runs. The first form created is the main window.
+  template <class Form>
+  void CreateForm(Form*& form);
+  TForm* MainForm() const { return FMainForm; }
+
+  // Shows the main window and dispatches input until the main window is closed.
+  void Run();
+
+  // The top-level handler of errors raised out of event handlers.
+  void HandleException(const std::exception& error);
+  // The modal error box: the message with a full stop behind it, the title as its caption,
+  // the stop icon, one OK button, owned by the active window.
+  void ShowException(const std::exception& error);
+  // Tests put a presenter of their own in front of the toolkit's box; an empty one restores it.
+  void SetErrorBoxPresenter(TErrorBoxPresenter presenter);
+
+  // Destroys every form created, as the program's end does.
+  void DestroyForms();
+
+ private:
+  TForm& Adopt(std::unique_ptr<TForm> form);
+
+  std::vector<std::unique_ptr<TForm>> FForms;
+  TForm* FMainForm = nullptr;
+  TErrorBoxPresenter FErrorBoxPresenter;
+};
+
+template <class Form>
+void TApplication::CreateForm(Form*& form) {
+  auto created = std::make_unique<Form>();
+  form = created.get();
+  Adopt(std::move(created)).DoCreate();
+}
+
+// The program's application object, made before main runs.
+extern TApplication* Application;

@@ -1,0 +1,136 @@
+#include "DocumentCache.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+
+#include "UniqueFd.h"
+
+namespace os::ini {
+
+namespace {
+
+// Few files are in use at once (the settings file, now and then another): keep a handful.
+constexpr std::size_t kCapacity = 4;
+
+// File times advance in clock ticks of a few milliseconds. Until a tick has surely passed
+// since the last change, a further change of the same size could keep the signature.
+constexpr std::chrono::milliseconds kSettleTime{50};
+
+// A file read while another process rewrites it in place is read again, a few times at most.
+constexpr int kReadAttempts = 5;
+
+const std::shared_ptr<const Document>& EmptyDocument() {
+  static const auto empty = std::make_shared<const Document>(std::string());
+  return empty;
+}
+
+bool IsSettled(const timespec& changed) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  auto age = std::chrono::seconds(now.tv_sec - changed.tv_sec) +
+             std::chrono::nanoseconds(now.tv_nsec - changed.tv_nsec);
+  return age >= kSettleTime;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+int ReadAll(int fd, std::string& text) {
+  std::size_t filled = 0;
+  while (filled < text.size()) {
+    ssize_t got =
+        RetryOnEintr([&] { return ::read(fd, text.data() + filled, text.size() - filled); });
+    if (got < 0) return errno;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  text.resize(filled);
+  return 0;
+}
+
+// Reads the whole file; `status` describes the content read. A file that changed while it
+// was read (same descriptor, other signature afterwards) is read again.
+int ReadFile(const std::string& path, std::string& text, struct stat& status) {
+  UniqueFd fd(RetryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+  if (!fd.valid()) return errno;
+  for (int attempt = 1;; ++attempt) {
+    if (::fstat(fd.get(), &status) != 0) return errno;
+    if (!S_ISREG(status.st_mode)) return EACCES;
+    text.resize(static_cast<std::size_t>(status.st_size));
+    if (::lseek(fd.get(), 0, SEEK_SET) < 0) return errno;
+    if (int error = ReadAll(fd.get(), text)) return error;
+    struct stat after {};
+    if (::fstat(fd.get(), &after) != 0) return errno;
+    if (FileSignature::Of(after) == FileSignature::Of(status) || attempt == kReadAttempts) {
+      return 0;
+    }
+  }
+}
+
+}  // namespace
+
+FileSignature FileSignature::Of(const struct stat& status) {
+  return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+bool FileSignature::operator==(const FileSignature& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         SameTime(modified, other.modified) && SameTime(changed, other.changed);
+}
+
+int DocumentCache::Load(const std::string& path, LoadedFile& file) {
+  file = {EmptyDocument(), std::nullopt};
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return errno;
+    Forget(path);
+    return 0;
+  }
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  if (!S_ISREG(status.st_mode)) return EACCES;
+
+  Entry* entry = Find(path);
+  if (entry && entry->settled && entry->signature == FileSignature::Of(status)) {
+    file = {entry->document, status};
+    return 0;
+  }
+  std::string text;
+  if (int error = ReadFile(path, text, status)) return error;
+  auto document = std::make_shared<const Document>(std::move(text));
+  Store({path, FileSignature::Of(status), IsSettled(status.st_ctim), document});
+  file = {std::move(document), status};
+  return 0;
+}
+
+void DocumentCache::Adopt(const std::string& path, std::string text, const struct stat& status) {
+  // The old document goes first, so the old and the new text are not both held for long.
+  Forget(path);
+  auto document = std::make_shared<const Document>(std::move(text));
+  Store({path, FileSignature::Of(status), IsSettled(status.st_ctim), std::move(document)});
+}
+
+DocumentCache::Entry* DocumentCache::Find(const std::string& path) {
+  auto found = std::find_if(entries_.begin(), entries_.end(),
+                            [&](const Entry& entry) { return entry.path == path; });
+  if (found == entries_.end()) return nullptr;
+  std::rotate(entries_.begin(), found, found + 1);
+  return &entries_.front();
+}
+
+void DocumentCache::Store(Entry entry) {
+  Forget(entry.path);
+  if (entries_.size() == kCapacity) entries_.pop_back();
+  entries_.insert(entries_.begin(), std::move(entry));
+}
+
+void DocumentCache::Forget(const std::string& path) {
+  std::erase_if(entries_, [&](const Entry& entry) { return entry.path == path; });
+}
+
+}  // namespace os::ini

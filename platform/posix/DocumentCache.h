@@ -1,0 +1,62 @@
+#pragma once
+// The parsed settings files of this process, a few at a time. An entry serves for as long
+// as one stat() per call shows the file unchanged; a changed file is read again, and a file
+// this process has just written is taken from memory.
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "IniDocument.h"
+
+namespace os::ini {
+
+// What tells one version of a file's content from another without reading it.
+struct FileSignature {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  static FileSignature Of(const struct stat& status);
+  bool operator==(const FileSignature& other) const;
+};
+
+struct LoadedFile {
+  std::shared_ptr<const Document> document;  // an empty document when there is no file
+  std::optional<struct stat> status;         // set when the file exists
+};
+
+class DocumentCache {
+ public:
+  // The current document of the file at `path`. Returns 0 with `file` filled (a missing file
+  // is no error), or an errno: EISDIR for a directory, EACCES for a file that is not a regular
+  // one or cannot be read; `file` then holds an empty document.
+  int Load(const std::string& path, LoadedFile& file);
+
+  // Takes `text`, just written by this process to the file `status` describes, as the
+  // current document of `path`.
+  void Adopt(const std::string& path, std::string text, const struct stat& status);
+
+ private:
+  struct Entry {
+    std::string path;
+    FileSignature signature;
+    // False while the file's change time is so recent that another change within the file
+    // system's clock tick would leave the signature as it is.
+    bool settled = false;
+    std::shared_ptr<const Document> document;
+  };
+
+  Entry* Find(const std::string& path);
+  void Store(Entry entry);
+  void Forget(const std::string& path);
+
+  std::vector<Entry> entries_;  // the most recently used first
+};
+
+}  // namespace os::ini

@@ -1,0 +1,38 @@
+#pragma once
+// The Linux named locks. Each lock is a file in a directory that every account and session of
+// the machine shares. Processes exclude one another by an flock on one open file description
+// per process; the threads of a process exclude one another by a mutex that also records the
+// owning thread and how often it entered, so the owner can enter again. The kernel drops the
+// flock when the process ends, however it ends; a thread that ends owning a lock gives it up.
+
+#include <string>
+
+#include "NamedLock.h"
+
+namespace os::posix {
+
+// The machine's directory for lock files (the Filesystem Hierarchy Standard's /run/lock, also
+// reached as /var/lock). Every account may create files there, nobody may remove or replace
+// another account's file (sticky bit), it is the same for every session and service (unlike
+// /tmp, which a service may get a private copy of, or /run/user), and it is neither cleaned by
+// age nor emptied when an account logs out (unlike /dev/shm, which logind empties of a
+// departing account's files).
+inline constexpr const char* kLockDirectory = "/run/lock";
+
+class FileLocks final : public NamedLocks {
+ public:
+  // Keeps its lock files in `directory`.
+  explicit FileLocks(std::string directory);
+
+  std::unique_ptr<LockSecurity> InitializeLockSecurity() override;
+  bool AllowWaitAndReleaseOnly(LockSecurity& security) override;
+  LockHandle CreateNamedLock(const std::string& name, const LockSecurity& security) override;
+  bool WaitForLock(LockHandle lock) override;
+  bool ReleaseLock(LockHandle lock) override;
+  bool CloseLock(LockHandle lock) override;
+
+ private:
+  const std::string directory_;
+};
+
+}  // namespace os::posix

@@ -1,0 +1,50 @@
+#include "FilePaths.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace os::ini {
+
+namespace {
+
+// As many hops as the kernel itself follows before it gives up with ELOOP.
+constexpr int kMaxLinkHops = 40;
+
+}  // namespace
+
+int ResolveLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    char text[PATH_MAX];
+    ssize_t length = ::readlink(target.c_str(), text, sizeof text);
+    if (length < 0) {
+      // Not a link, or nothing there yet: this is the file to write.
+      return errno == EINVAL || errno == ENOENT ? 0 : errno;
+    }
+    if (static_cast<std::size_t>(length) == sizeof text) return ENAMETOOLONG;
+    std::string linked(text, static_cast<std::size_t>(length));
+    std::size_t slash = target.rfind('/');
+    if (linked.starts_with('/') || slash == std::string::npos) {
+      target = std::move(linked);
+    } else {
+      target = target.substr(0, slash + 1) + linked;
+    }
+  }
+  return ELOOP;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace os::ini

@@ -1,0 +1,19 @@
+#pragma once
+// Path pieces the writer needs: the file a chain of symbolic links finally names, and the
+// directory and the name of a path.
+
+#include <string>
+
+namespace os::ini {
+
+// Follows `path` through symbolic links to the path of the file they finally name (which
+// need not exist yet). A relative link text counts from the link's own directory. Returns 0,
+// or an errno value (ELOOP for a chain that is too long or circular).
+int ResolveLinks(const std::string& path, std::string& target);
+
+// "dir/name" gives "dir", "/name" gives "/", "name" gives ".".
+std::string DirectoryOf(const std::string& path);
+// The last component: "dir/name" gives "name".
+std::string NameOf(const std::string& path);
+
+}  // namespace os::ini

@@ -1,0 +1,145 @@
+#include "LockTable.h"
+
+#include <pthread.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "LockFiles.h"
+
+namespace os::posix {
+
+namespace {
+
+std::string KeyOf(const std::string& directory, const std::string& fileName) {
+  return directory + "/" + fileName;
+}
+
+void LetGo(ProcessLock& entry) {
+  flock(entry.fd, LOCK_UN);
+  entry.owner = {};
+  entry.entries = 0;
+  entry.released.notify_one();
+}
+
+// The locks the calling thread owns.
+struct OwnedLocks {
+  ~OwnedLocks() {
+    const auto self = std::this_thread::get_id();
+    for (const auto& entry : entries) {
+      std::lock_guard guard(entry->mutex);
+      if (entry->owner == self) LetGo(*entry);
+    }
+  }
+  std::vector<std::shared_ptr<ProcessLock>> entries;
+};
+
+thread_local OwnedLocks ownedLocks;
+
+class LockTable {
+ public:
+  LockTable() { pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
+
+  std::shared_ptr<ProcessLock> Open(const std::string& directory, const std::string& fileName,
+                                  mode_t mode) {
+    std::lock_guard guard(mutex_);
+    const std::string key = KeyOf(directory, fileName);
+    std::weak_ptr<ProcessLock>& slot = entries_[key];
+    if (auto entry = slot.lock()) return entry;
+    const int fd = OpenLockFile(directory, fileName, mode);
+    if (fd < 0) {
+      const int error = errno;
+      entries_.erase(key);
+      errno = error;
+      return nullptr;
+    }
+    auto entry = std::make_shared<ProcessLock>(directory, fileName, mode, fd);
+    slot = entry;
+    return entry;
+  }
+
+  // Drops the slot of an entry that has gone, unless a new entry for the file has taken it.
+  void Forget(const std::string& key) {
+    std::lock_guard guard(mutex_);
+    auto slot = entries_.find(key);
+    if (slot != entries_.end() && slot->second.expired()) entries_.erase(slot);
+  }
+
+ private:
+  static void BeforeFork();
+  static void AfterForkInParent();
+  static void AfterForkInChild();
+
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::weak_ptr<ProcessLock>> entries_;
+};
+
+// Never destroyed: settings files may still close their locks while the process exits.
+LockTable& Table() {
+  static LockTable* const table = new LockTable;
+  return *table;
+}
+
+// A child of fork shares the parent's open file descriptions and so its flocks: left alone, the
+// two would not exclude each other. The child gets descriptions of its own, owns nothing, and
+// starts with fresh mutexes, since the copied ones may be in any state the parent's other
+// threads left them in. Closing an inherited descriptor leaves the parent's flock in place.
+void Renew(ProcessLock& entry) {
+  new (&entry.mutex) std::mutex;
+  new (&entry.released) std::condition_variable;
+  entry.owner = {};
+  entry.entries = 0;
+  const int fd = OpenLockFile(entry.directory, entry.fileName, entry.mode);
+  close(entry.fd);
+  entry.fd = fd;
+}
+
+void LockTable::BeforeFork() { Table().mutex_.lock(); }
+
+void LockTable::AfterForkInParent() { Table().mutex_.unlock(); }
+
+void LockTable::AfterForkInChild() {
+  LockTable& table = Table();
+  new (&table.mutex_) std::mutex;
+  std::vector<std::shared_ptr<ProcessLock>> alive;
+  for (const auto& [key, slot] : table.entries_) {
+    if (auto entry = slot.lock()) alive.push_back(std::move(entry));
+  }
+  for (const auto& entry : alive) Renew(*entry);
+  ownedLocks.entries.clear();
+}
+
+}  // namespace
+
+ProcessLock::ProcessLock(std::string directory, std::string fileName, mode_t mode, int fd)
+    : directory(std::move(directory)), fileName(std::move(fileName)), mode(mode), fd(fd) {}
+
+ProcessLock::~ProcessLock() {
+  if (fd >= 0) close(fd);
+  Table().Forget(KeyOf(directory, fileName));
+}
+
+std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory,
+                                         const std::string& fileName, mode_t mode) {
+  return Table().Open(directory, fileName, mode);
+}
+
+void BecomeOwner(const std::shared_ptr<ProcessLock>& entry) {
+  ownedLocks.entries.push_back(entry);
+}
+
+std::shared_ptr<ProcessLock> StopOwning(ProcessLock& entry) {
+  LetGo(entry);
+  auto& owned = ownedLocks.entries;
+  auto mine = std::find_if(owned.begin(), owned.end(),
+                           [&](const auto& candidate) { return candidate.get() == &entry; });
+  std::shared_ptr<ProcessLock> reference = std::move(*mine);
+  owned.erase(mine);
+  return reference;
+}
+
+}  // namespace os::posix

@@ -1,0 +1,50 @@
+#pragma once
+// The named locks a process has open. Every handle to one lock file shares one entry, so the
+// process holds one open file description per lock and its threads exclude one another there.
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace os::posix {
+
+// The process's part of one named lock, shared by every handle to it.
+struct ProcessLock {
+  ProcessLock(std::string directory, std::string fileName, mode_t mode, int fd);
+  ~ProcessLock();
+  ProcessLock(const ProcessLock&) = delete;
+  ProcessLock& operator=(const ProcessLock&) = delete;
+
+  const std::string directory;
+  const std::string fileName;
+  const mode_t mode;  // the permission bits of the file, should it have to be made again
+  int fd;             // the process's open file description of the lock file, which it flocks
+
+  std::mutex mutex;                  // guards the two fields below
+  std::condition_variable released;  // signalled when the owner gives the lock up
+  std::thread::id owner;             // the owning thread; none while it is free
+  std::uint32_t entries = 0;         // how often the owner entered it
+};
+
+// The process's part of the lock file `fileName` in `directory`: the one it has already, else a
+// new one on the file, opened or created with `mode`. Null with errno set when the file cannot
+// be opened.
+std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory,
+                                         const std::string& fileName, mode_t mode);
+
+// Records the calling thread, which has just flocked `entry`, as its owner; the caller holds
+// entry.mutex. A thread that ends owning locks gives them up, as the system frees a mutex whose
+// owning thread ends.
+void BecomeOwner(const std::shared_ptr<ProcessLock>& entry);
+
+// Frees `entry`, owned by the calling thread, for other threads and processes; the caller holds
+// entry.mutex. Returns the thread's reference to the entry, to be let go of only after
+// entry.mutex, since it may be the last.
+std::shared_ptr<ProcessLock> StopOwning(ProcessLock& entry);
+
+}  // namespace os::posix

@@ -1,0 +1,32 @@
+#pragma once
+// Labels and buttons: each peer is the Qt widget that draws the control.
+
+#include <QLabel>
+#include <QPushButton>
+#include <functional>
+
+#include "Toolkit.h"
+
+namespace forms::qt {
+
+// Sizes itself to its text from the top-left corner the description gives; no wrapping.
+class QtLabel final : public QLabel, public ControlPeer {
+ public:
+  QtLabel(QWidget& parent, const TControlDescription& description);
+  void SetText(const std::string& text) override;
+  void SetFont(const TFont& font) override;
+};
+
+// Clicked with the mouse, the space bar or, as on Windows, Enter while it has the focus.
+class QtButton final : public QPushButton, public ControlPeer {
+ public:
+  QtButton(QWidget& parent, const TControlDescription& description,
+           std::function<void()> onClick);
+  void SetText(const std::string& text) override;
+  void SetFont(const TFont& font) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace forms::qt

@@ -1,0 +1,63 @@
+#include "QtForm.h"
+
+#include <QCloseEvent>
+#include <QScreen>
+
+#include "QtControls.h"
+#include "QtLook.h"
+
+namespace forms::qt {
+
+namespace {
+
+// A dialog frame: caption bar and close box, no minimise or maximise box.
+constexpr Qt::WindowFlags kDialogFrame = Qt::Window | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowCloseButtonHint;
+
+}  // namespace
+
+QtForm::QtForm(const TFormDescription& description) : position_(description.Position) {
+  setObjectName(ToQString(description.Name));
+  setWindowTitle(ToQString(description.Caption));
+  if (description.BorderStyle == TFormBorderStyle::Dialog) {
+    setWindowFlags(kDialogFrame);
+    setFixedSize(description.ClientWidth, description.ClientHeight);
+  } else {
+    resize(description.ClientWidth, description.ClientHeight);
+  }
+  if (position_ == TPosition::Designed) move(description.Left, description.Top);
+  QPalette background = palette();
+  background.setColor(QPalette::Window, ToQColor(description.Color));
+  setPalette(background);
+  setAutoFillBackground(true);
+  setFont(ToQFont(description.Font));
+}
+
+std::unique_ptr<ControlPeer> QtForm::CreateLabel(const TControlDescription& description) {
+  return std::make_unique<QtLabel>(*this, description);
+}
+
+std::unique_ptr<ControlPeer> QtForm::CreateButton(const TControlDescription& description,
+                                                  std::function<void()> onClick) {
+  auto button = std::make_unique<QtButton>(*this, description, std::move(onClick));
+  // The first control that takes the focus has it when the window opens.
+  if (!focusWidget()) button->setFocus();
+  return button;
+}
+
+void QtForm::Show() {
+  if (position_ == TPosition::ScreenCenter && !shownBefore_) {
+    const QRect screen = this->screen()->availableGeometry();
+    move(screen.center() - rect().center());
+  }
+  shownBefore_ = true;
+  show();
+}
+
+void QtForm::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (OnClosed) OnClosed();
+}
+
+}  // namespace forms::qt

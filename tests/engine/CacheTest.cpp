@@ -1,0 +1,95 @@
+// The engine keeps parsed files in memory; whatever another program does to a file must
+// still show in the next call.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "EngineTest.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct stat StatusOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0);
+  return status;
+}
+
+// Another program rewrites the file in place with text of the same length and puts the old
+// time stamps back, as a careless editor or a restore tool might.
+void RewriteInPlaceKeepingTimes(const std::string& path, const std::string& text) {
+  const struct stat before = StatusOf(path);
+  int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(futimens(fd, times), 0);
+  close(fd);
+  ASSERT_EQ(StatusOf(path).st_size, before.st_size);
+}
+
+class CacheTest : public EngineTest {
+ protected:
+  // Lets the file's last change lie far enough back for the engine to trust its signature.
+  void GivenSettled(const std::string& bytes) {
+    Given(bytes);
+    std::this_thread::sleep_for(100ms);
+  }
+};
+
+TEST_F(CacheTest, SeesInPlaceChangeOfSameSizeAndTime) {
+  GivenSettled("[s]\r\nk=aaaa\r\n");
+  ASSERT_EQ(Read("s", "k"), "aaaa");
+  ASSERT_EQ(Read("s", "k"), "aaaa");
+  RewriteInPlaceKeepingTimes(Path(), "[s]\r\nk=bbbb\r\n");
+  EXPECT_EQ(Read("s", "k"), "bbbb");
+}
+
+TEST_F(CacheTest, SeesFileReplacedByRename) {
+  GivenSettled("[s]\r\nk=aaaa\r\n");
+  ASSERT_EQ(Read("s", "k"), "aaaa");
+  const std::string other = dir_.File("other.ini");
+  WriteFileBytes(other, "[s]\r\nk=cccc\r\n");
+  const timespec times[2] = {StatusOf(Path()).st_atim, StatusOf(Path()).st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+  ASSERT_EQ(rename(other.c_str(), Path().c_str()), 0);
+  EXPECT_EQ(Read("s", "k"), "cccc");
+}
+
+TEST_F(CacheTest, SeesFileRemoved) {
+  GivenSettled("[s]\r\nk=aaaa\r\n");
+  ASSERT_EQ(Read("s", "k"), "aaaa");
+  ASSERT_EQ(unlink(Path().c_str()), 0);
+  EXPECT_EQ(Read("s", "k", "gone"), "gone");
+}
+
+// A write starts from the file as it is now, not from the engine's memory of it.
+TEST_F(CacheTest, WriteKeepsChangeMadeByAnotherProgram) {
+  GivenSettled("[s]\r\nk=1\r\n");
+  ASSERT_EQ(Read("s", "k"), "1");
+  Given("[s]\r\nk=1\r\nforeign=x\r\n");
+  ASSERT_TRUE(Write("s", "k", "2").ok);
+  EXPECT_EQ(Bytes(), "[s]\r\nk=2\r\nforeign=x\r\n");
+}
+
+TEST_F(CacheTest, ManyFilesInTurn) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 7; ++i) {
+    paths.push_back(dir_.File("f" + std::to_string(i) + ".ini"));
+    ASSERT_TRUE(Write("s", "k", std::to_string(i).c_str(), paths.back()).ok);
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 7; ++i) {
+      ReadResult result = Call("s", "k", nullptr, 2, paths[i]);
+      EXPECT_EQ(result.buffer, std::to_string(i) + '\0') << paths[i];
+    }
+  }
+}
+
+}  // namespace

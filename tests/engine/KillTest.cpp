@@ -1,0 +1,107 @@
+// A writer killed at any instant never leaves a settings file truncated, half-written or
+// missing keys it did not touch, nor a pile of temporary files.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "EngineTest.h"
+#include "SafeIniFiles.h"
+
+namespace {
+
+constexpr int kRounds = 50;
+constexpr std::size_t kChunk = 65532;
+
+// Two long values of one letter each, of three and of two chunks.
+const std::string kValueA(2 * kChunk + 18936, 'a');
+const std::string kValueB(kChunk + 34468, 'b');
+
+// The keys the child never writes, with the text each must keep.
+const struct {
+  const char* section;
+  const char* key;
+  const char* text;
+} kSentinels[] = {{"Keep", "first", "sentinel one"},
+                  {"Keep", "second", "\"quoted\" sentinel"},
+                  {"Data", "Before", "before the long value"},
+                  {"Data", "After", "after the long value"},
+                  {"Tail", "last", "the end"}};
+
+[[noreturn]] void WriteForever(const std::string& path) {
+  for (long round = 0; round < 1000000; ++round) {
+    TSafeIniFile file(path);
+    file.WriteString("Data", "Long", round % 2 ? kValueA : kValueB);
+  }
+  _exit(0);
+}
+
+class KillTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    for (const auto& sentinel : kSentinels) {
+      ASSERT_TRUE(Write(sentinel.section, sentinel.key, sentinel.text).ok);
+    }
+    TSafeIniFile(Path()).WriteString("Data", "Long", kValueA);
+  }
+
+  void ExpectIntact(int round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string bytes = Bytes();
+    ASSERT_TRUE(bytes.ends_with("\r\n"));
+
+    ReadResult sections = Call(nullptr, nullptr);
+    EXPECT_EQ(sections.buffer.substr(0, sections.returned + 1),
+              std::string("Keep\0Data\0Tail\0\0", 16));
+    for (const auto& sentinel : kSentinels) {
+      EXPECT_EQ(Read(sentinel.section, sentinel.key), sentinel.text);
+    }
+    // Every key the child writes holds a whole chunk of one of the values, never a part.
+    const std::set<std::size_t> chunkLengths = {kChunk, 18936, 34468};
+    for (const char* key : {"Long", "Long__$Line2", "Long__$Line3"}) {
+      std::string text = Read("Data", key);
+      if (text.empty()) continue;  // between deleting the old companions and writing the new
+      EXPECT_TRUE(chunkLengths.contains(text.size())) << key << ": " << text.size();
+      EXPECT_EQ(text.find_first_not_of(text.front()), std::string::npos) << key;
+    }
+    // A value killed halfway reads as its first chunks; never as a mixture.
+    std::string value = TSafeIniFile(Path()).ReadString("Data", "Long", "");
+    ASSERT_FALSE(value.empty());
+    const std::string& whole = value.front() == 'a' ? kValueA : kValueB;
+    EXPECT_TRUE(whole.starts_with(value)) << value.size();
+    EXPECT_TRUE(value.size() % kChunk == 0 || value.size() == whole.size()) << value.size();
+    ExpectNoStrayFiles();
+  }
+
+  // At most one temporary file, under the name the next writer replaces.
+  void ExpectNoStrayFiles() {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+      std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "test.ini" || name == ".test.ini.tmp") << name;
+    }
+  }
+};
+
+TEST_F(KillTest, KilledWriterLeavesFileIntact) {
+  std::mt19937 random(20240606);
+  std::uniform_int_distribution<int> delayMs(0, 150);
+  for (int round = 0; round < kRounds; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) WriteForever(Path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ExpectIntact(round);
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace

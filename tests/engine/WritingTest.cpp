@@ -1,0 +1,150 @@
+// Writes change only the lines they must: the exact bytes of the file after each kind of
+// write, on files with comments, blank lines, odd spacing and mixed line ends.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "EngineTest.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct WriteCase {
+  const char* name;
+  std::optional<std::string> before;  // nullopt: no file
+  std::vector<WriteCall> calls;
+  std::optional<std::string> after;
+};
+
+class WritingTest : public EngineTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WritingTest, ChangesOnlyWhatItMust) {
+  const WriteCase& c = GetParam();
+  if (c.before) Given(*c.before);
+  for (const WriteCall& call : c.calls) {
+    WriteResult result = Write(call.section, call.key, call.text);
+    ASSERT_TRUE(result.ok) << "error " << result.error;
+  }
+  if (c.after) {
+    EXPECT_EQ(Bytes(), *c.after);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+  }
+}
+
+const std::string kHead = "; settings\r\n\r\n";
+const std::string kFirst = "[First]\n  Alpha = 1 \n; note\rnoequals\r\n";
+const std::string kGap = "\r\n\t\r\n";
+const std::string kSecond = "[Second]\r\nBeta=2\r\nBeta=3\r\n";
+const std::string kLast = "[first]\r\nGamma=4";  // a later copy, without a final line end
+const std::string kForeign = kHead + kFirst + kGap + kSecond + kLast;
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, WritingTest,
+    ::testing::Values(
+        WriteCase{"ReplaceKeepsFileSpelling",
+                  kForeign,
+                  {{"FIRST", "alpha", "9"}},
+                  kHead + "[First]\nAlpha=9\r\n; note\rnoequals\r\n" + kGap + kSecond + kLast},
+        WriteCase{"NewKeyAfterLastNonBlankLine",
+                  kForeign,
+                  {{"first", "New", "v"}},
+                  kHead + kFirst + "New=v\r\n" + kGap + kSecond + kLast},
+        WriteCase{"NewSectionAtEndAfterSuppliedLineEnd",
+                  kForeign,
+                  {{"Third", "k", "v"}},
+                  kForeign + "\r\n[Third]\r\nk=v\r\n"},
+        WriteCase{"ReplaceFirstDuplicateKey",
+                  kForeign,
+                  {{"second", "BETA", "5"}},
+                  kHead + kFirst + kGap + "[Second]\r\nBeta=5\r\nBeta=3\r\n" + kLast},
+        WriteCase{"DeleteRemovesDuplicatesOneByOne",
+                  kForeign,
+                  {{"Second", "beta", nullptr}, {"Second", "beta", nullptr}},
+                  kHead + kFirst + kGap + "[Second]\r\n" + kLast},
+        WriteCase{"EraseFirstCopyUpToNextHeader",
+                  kForeign,
+                  {{"first", nullptr, nullptr}},
+                  kHead + kSecond + kLast},
+        WriteCase{"EraseIgnoresText", kForeign, {{"FIRST", nullptr, "x"}}, kHead + kSecond + kLast},
+        WriteCase{"EraseTwiceReachesLastCopy",
+                  kForeign,
+                  {{"first", nullptr, nullptr}, {"first", nullptr, nullptr}},
+                  kHead + kSecond},
+        WriteCase{"EmptyTextKeepsKey",
+                  kForeign,
+                  {{"Second", "Beta", ""}},
+                  kHead + kFirst + kGap + "[Second]\r\nBeta=\r\nBeta=3\r\n" + kLast},
+        WriteCase{"ValueStoredVerbatim",
+                  kForeign,
+                  {{"Second", "Beta", " \"q\" ; x=y\t"}},
+                  kHead + kFirst + kGap + "[Second]\r\nBeta= \"q\" ; x=y\t\r\nBeta=3\r\n" + kLast},
+        WriteCase{"NamesTrimmed",
+                  kForeign,
+                  {{" Second\t", " Beta ", "7"}},
+                  kHead + kFirst + kGap + "[Second]\r\nBeta=7\r\nBeta=3\r\n" + kLast},
+        WriteCase{"SameValueChangesNothing", kForeign, {{"first", "alpha", "1"}}, kForeign},
+        WriteCase{"MissingKeyDeleteChangesNothing", kForeign, {{"first", "x", nullptr}}, kForeign},
+        WriteCase{"MissingSectionEraseChangesNothing", kForeign, {{"x", nullptr, nullptr}},
+                  kForeign},
+        WriteCase{"DeleteLastLineWithoutEnd",
+                  "[s]\r\nk=1\r\nj=2"s,
+                  {{"s", "j", nullptr}},
+                  "[s]\r\nk=1\r\n"s},
+        WriteCase{"ReplaceLastLineWithoutEnd", "[s]\r\nk=1"s, {{"s", "k", "2"}}, "[s]\r\nk=2\r\n"s},
+        WriteCase{"InsertAfterHeaderWithoutEnd", "[s]"s, {{"s", "k", "v"}}, "[s]\r\nk=v\r\n"s},
+        WriteCase{"InsertAfterCrOnlyLine",
+                  "[a]\rk=1\r[b]\rx=1\r"s,
+                  {{"a", "j", "2"}},
+                  "[a]\rk=1\rj=2\r\n[b]\rx=1\r"s},
+        WriteCase{"InsertIntoLfFileKeepsOtherEnds",
+                  "[a]\nk=1\n\n[b]\nx=1\n"s,
+                  {{"a", "j", "2"}, {"b", "y", "3"}},
+                  "[a]\nk=1\nj=2\r\n\n[b]\nx=1\ny=3\r\n"s},
+        WriteCase{"CyrillicNamesFoundInAnyCase",
+                  "[Параметры]\r\nключ=1\r\n"s,
+                  {{"ПАРАМЕТРЫ", "КЛЮЧ", "2"}},
+                  "[Параметры]\r\nключ=2\r\n"s},
+        WriteCase{"TextBeforeFirstHeaderKeptWithZeroBytes",
+                  "a\0b=1\r\n\0\r\n[s]\r\nk=1\r\n"s,
+                  {{"s", "k", "2"}, {"t", "k", "3"}},
+                  "a\0b=1\r\n\0\r\n[s]\r\nk=2\r\n[t]\r\nk=3\r\n"s},
+        WriteCase{"LongValueSurvivesWritesElsewhere",
+                  "[s]\r\nlong=" + std::string(70000, 'x') + "\r\n[t]\r\nk=1\r\n",
+                  {{"t", "k", "2"}},
+                  "[s]\r\nlong=" + std::string(70000, 'x') + "\r\n[t]\r\nk=2\r\n"},
+        WriteCase{"EmptyFileGetsSection", ""s, {{"s", "k", "v"}}, "[s]\r\nk=v\r\n"s},
+        WriteCase{"NewFile", std::nullopt, {{"s", "k", "v"}}, "[s]\r\nk=v\r\n"s},
+        WriteCase{"NewFileEmptyValue", std::nullopt, {{"ABD", "Recompute", ""}},
+                  "[ABD]\r\nRecompute=\r\n"s},
+        WriteCase{"BuildUp",
+                  std::nullopt,
+                  {{"a", "k1", "1"}, {"a", "k2", "2"}, {"b", "k3", "3"}, {"a", "k1", "4"}},
+                  "[a]\r\nk1=4\r\nk2=2\r\n[b]\r\nk3=3\r\n"s},
+        WriteCase{"DeleteOnMissingFileCreatesNothing", std::nullopt, {{"s", "k", nullptr}},
+                  std::nullopt},
+        WriteCase{"EraseOnMissingFileCreatesNothing", std::nullopt, {{"s", nullptr, nullptr}},
+                  std::nullopt},
+        WriteCase{"SwitchSequenceOnMissingFile",
+                  std::nullopt,
+                  {{"ABD", "Recompute__$Count", nullptr},
+                   {"ABD", "Recompute__$Hash", nullptr},
+                   {"ABD", "Recompute", "0"},
+                   {nullptr, nullptr, nullptr}},
+                  "[ABD]\r\nRecompute=0\r\n"s}),
+    [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+// What was written reads back as written, whatever the bytes (blanks at the edges aside).
+TEST_F(EngineTest, WrittenValuesReadBack) {
+  const std::string texts[] = {"plain", "with = and ; inside", "\"quoted\"", "Значение", "",
+                               std::string(65534, 'z')};
+  for (const std::string& text : texts) {
+    ASSERT_TRUE(Write("s", "k", text.c_str()).ok);
+    std::string expected = text == "\"quoted\"" ? "quoted" : text;
+    EXPECT_EQ(Read("s", "k", "default"), expected);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The settings file's lock: how it is made, what happens when it cannot be, and how the settings
+// file enters and leaves it.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "LockTesting.h"
+#include "SafeIniFiles.h"
+#include "SystemErrors.h"
+
+namespace {
+
+// Keeps the unit-wide setting as the test found it.
+class RaiseOnLockFailureGuard {
+ public:
+  explicit RaiseOnLockFailureGuard(bool value) { RaiseOnLockFailure = value; }
+  ~RaiseOnLockFailureGuard() { RaiseOnLockFailure = saved_; }
+
+ private:
+  bool saved_ = RaiseOnLockFailure;
+};
+
+std::string ErrorText(int code) { return os::SystemErrorText(static_cast<std::uint32_t>(code)); }
+
+int OpenDescriptors() {
+  int count = 0;
+  DIR* fds = opendir("/proc/self/fd");
+  while (readdir(fds)) ++count;
+  closedir(fds);
+  return count;
+}
+
+class FileLockTest : public ::testing::Test {
+ protected:
+  PrivateLocks private_;
+  TempDir files_;
+  const std::string ini_ = files_.File("settings.ini");
+};
+
+TEST_F(FileLockTest, MachineWideNameIsTriedFirstAndTheBareNameOnlyWhenItIsRefused) {
+  FaultyLocks faulty(private_.Locks());
+  os::LockHandle lock = CreateFileLock("ini file lock mutexname");
+  ASSERT_NE(lock, nullptr);
+  faulty.CloseLock(lock);
+  EXPECT_EQ(faulty.NamesAsked(), std::vector<std::string>{"Global\\ini file lock mutexname"});
+
+  faulty.Fail(FaultyLocks::Step::Create, EACCES, 1);
+  lock = CreateFileLock("ini file lock mutexname");
+  ASSERT_NE(lock, nullptr);
+  faulty.CloseLock(lock);
+  EXPECT_EQ(faulty.NamesAsked(),
+            (std::vector<std::string>{"Global\\ini file lock mutexname",
+                                      "Global\\ini file lock mutexname",
+                                      "ini file lock mutexname"}));
+}
+
+struct SecurityFailure {
+  FaultyLocks::Step step;
+  const char* message;
+};
+
+// A lock without its protection is never made, whether or not lock failures are raised.
+TEST_F(FileLockTest, ProtectionThatCannotBeBuiltIsAlwaysAnError) {
+  for (const SecurityFailure& failure :
+       {SecurityFailure{FaultyLocks::Step::InitializeSecurity, "Error InitializeSecurityDescriptor: "},
+        SecurityFailure{FaultyLocks::Step::AllowWaitAndRelease, "Error SetSecurityDescriptorDacl: "}}) {
+    for (bool raise : {false, true}) {
+      RaiseOnLockFailureGuard setting(raise);
+      FaultyLocks faulty(private_.Locks());
+      faulty.Fail(failure.step, ENOMEM);
+      try {
+        TSafeIniFile file(ini_);
+        ADD_FAILURE() << failure.message << raise;
+      } catch (const EIniFileException&) {
+        ADD_FAILURE() << "raised as a settings-file error";
+      } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), failure.message + ErrorText(ENOMEM));
+      }
+      EXPECT_TRUE(faulty.NamesAsked().empty());
+    }
+  }
+}
+
+TEST_F(FileLockTest, NoLockAnywhereRaisesOnlyWhenAskedTo) {
+  os::posix::FileLocks nowhere(files_.File("missing"));
+  os::ScopedLocks installed(nowhere);
+  {
+    RaiseOnLockFailureGuard setting(true);
+    try {
+      TSafeIniFile file(ini_);
+      ADD_FAILURE() << "constructed without a lock";
+    } catch (const Exception& error) {
+      EXPECT_EQ(error.Message(), "Error CreateMutex: " + ErrorText(ENOENT));
+    }
+  }
+  RaiseOnLockFailureGuard setting(false);
+  EXPECT_EQ(CreateFileLock("x"), nullptr);
+}
+
+// Without a lock object a settings file works as usual, unserialised, and says nothing.
+TEST_F(FileLockTest, NoLockObjectMeansUnserialisedAndSilent) {
+  os::posix::FileLocks nowhere(files_.File("missing"));
+  os::ScopedLocks installed(nowhere);
+  RaiseOnLockFailureGuard setting(false);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  {
+    TSafeIniFile holder(ini_);
+    holder.EnterLock();
+    Channel done;
+    ChildProcess other([&] {
+      TSafeIniFile file(ini_);
+      file.WriteString("S", "K", "written while another 'holds' the lock");
+      done.Send();
+      return 0;
+    });
+    EXPECT_TRUE(done.Receive());
+    EXPECT_EQ(other.Wait(), 0);
+    EXPECT_EQ(holder.ReadString("S", "K", ""), "written while another 'holds' the lock");
+    holder.LeaveLock();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Two objects for one path reach one lock: the second entry by the same thread never waits, and
+// another process goes on only once the outermost entry has been left.
+TEST_F(FileLockTest, NestedOperationsNeverBlockTheirOwnThread) {
+  TSafeIniFile outer(ini_);
+  TSafeIniFile same(ini_);
+  same.WriteString("S", "Long", std::string(3 * MaxChunkLength, 'x'));
+  outer.EnterLock();
+  Channel got;
+  ChildProcess other([&] {
+    TSafeIniFile file(ini_);
+    const std::string value = file.ReadString("S", "Long", "");
+    got.Send();
+    return value == "short" ? 0 : 1;
+  });
+  same.WriteString("S", "Long", "short");  // removes companion keys: three entries deep
+  EXPECT_EQ(same.ReadString("S", "Long", ""), "short");
+  EXPECT_TRUE(got.StaysQuietFor());
+  outer.LeaveLock();
+  EXPECT_TRUE(got.Receive());
+  EXPECT_EQ(other.Wait(), 0);
+}
+
+TEST_F(FileLockTest, SettingsFileHolderKilledBlocksOthersNoLongerThanItLives) {
+  Channel held, got;
+  ChildProcess holder([&] {
+    TSafeIniFile file(ini_);
+    file.EnterLock();
+    held.Send();
+    pause();
+    return 0;
+  });
+  ASSERT_TRUE(held.Receive());
+  ChildProcess waiter([&] {
+    TSafeIniFile file(ini_);
+    file.WriteInt("ABD", "Recompute", 0);
+    got.Send();
+    return 0;
+  });
+  EXPECT_TRUE(got.StaysQuietFor());
+  holder.Kill();
+  EXPECT_TRUE(got.Receive());
+  EXPECT_EQ(waiter.Wait(), 0);
+}
+
+TEST_F(FileLockTest, DestroyedObjectsKeepNoDescriptors) {
+  { TSafeIniFile warmUp(ini_); }
+  const int before = OpenDescriptors();
+  for (int i = 0; i < 100; ++i) {
+    TSafeIniFile file(ini_);
+    TSafeIniFile other(files_.File("other" + std::to_string(i) + ".ini"));
+    file.ReadInt("ABD", "Recompute", 1);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+}  // namespace

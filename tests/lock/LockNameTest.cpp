@@ -1,0 +1,89 @@
+// How a settings file's path becomes the name of its lock.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "SafeIniFiles.h"
+
+namespace {
+
+constexpr const char* kPrefix = "ini file lock mutex";
+
+struct NameCase {
+  const char* what;
+  std::string path;
+  std::string name;
+};
+
+class LockName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(LockName, IsDerivedFromThePath) {
+  EXPECT_EQ(BuildLockName(kPrefix, GetParam().path), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LockName,
+    ::testing::Values(
+        NameCase{"windows", "C:\\WINDOWS\\cnf.ini", "ini file lock mutexc__windows_cnf.ini"},
+        NameCase{"single", "C:\\cnf.ini", "ini file lock mutexc__cnf.ini"},
+        NameCase{"doubled", "C:\\\\cnf.ini", "ini file lock mutexc__cnf.ini"},
+        NameCase{"tripled", "C:\\\\\\cnf.ini", "ini file lock mutexc__cnf.ini"},
+        NameCase{"runs", "\\\\\\\\srv\\\\share\\\\\\x.ini", "ini file lock mutex_srv_share_x.ini"},
+        NameCase{"empty", "", "ini file lock mutex"},
+        NameCase{"nine", "\"*/:<>?\\|", "ini file lock mutex_________"},
+        NameCase{"kept", " !#$%&'()+,-.;=@[]^_`{}~", "ini file lock mutex !#$%&'()+,-.;=@[]^_`{}~"},
+        NameCase{"control", std::string("a\x01\tb\n\x1F\x7F", 7),
+                 std::string("ini file lock mutexa\x01\tb\n\x1F\x7F", 26)},
+        NameCase{"cyrillic", "C:\\ЗЕЛВАРС\\Ёж.INI", "ini file lock mutexc__зелварс_ёж.ini"},
+        NameCase{"other high", "\xC3\x89t\xE9\xFF", "ini file lock mutex\xC3\x89t\xE9\xFF"},
+        NameCase{"slashes", "/etc//Cnf.ini", "ini file lock mutex_etc__cnf.ini"}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& c : name) c = c == ' ' ? '_' : c;
+      return name;
+    });
+
+TEST(LockNameDerivation, PrefixKeepsItsCaseButNotItsReservedCharacters) {
+  EXPECT_EQ(BuildLockName("Lock:A\\\\B ", "X"), "Lock_A_B x");
+}
+
+TEST(LockNameDerivation, SpellingsThatShareALock) {
+  const std::string name = BuildLockName(kPrefix, "c:\\windows\\cnf.ini");
+  for (const char* path : {"C:\\Windows\\CNF.INI", "C:\\\\WINDOWS\\\\\\cnf.ini", "c:/windows/cnf.ini",
+                           "c:|windows?cnf.ini", "c_\\windows_cnf.ini"}) {
+    EXPECT_EQ(BuildLockName(kPrefix, path), name) << path;
+  }
+}
+
+TEST(LockNameDerivation, SpellingsThatDoNot) {
+  const std::string name = BuildLockName(kPrefix, "C:\\WINDOWS\\cnf.ini");
+  for (const char* path : {"cnf.ini", "WINDOWS\\cnf.ini", "C:\\WINDOWS\\cnf.ini ", "C:\\WINDOWS.cnf.ini",
+                           "C:\\WINDOWS\\cnf-ini"}) {
+    EXPECT_NE(BuildLockName(kPrefix, path), name) << path;
+  }
+}
+
+// safeini shows the name, so an administrator can tell which spellings of a path are serialised.
+TEST(LockNameCommand, PrintsTheLockNameOfAFile) {
+  const std::string command = std::string(SAFEINI_PATH) + " lock-name 'C:\\WINDOWS\\cnf.ini'";
+  FILE* tool = popen(command.c_str(), "r");
+  ASSERT_NE(tool, nullptr);
+  std::string out;
+  for (int c; (c = fgetc(tool)) != EOF;) out += static_cast<char>(c);
+  const int status = pclose(tool);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(out, "ini file lock mutexc__windows_cnf.ini\n");
+}
+
+TEST(LockNameCommand, WantsExactlyOneFile) {
+  for (const char* args : {"", " a b"}) {
+    const std::string command = std::string(SAFEINI_PATH) + " lock-name" + args + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args;
+  }
+}
+
+}  // namespace
