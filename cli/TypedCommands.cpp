@@ -28,8 +28,8 @@ const TypedForm kForms[] = {
      &TSafeIniFile::WriteTime},
     {"datetime", "a date and time, dd.mm.yyyy hh:nn:ss.zzz", StrToDateTime, DateTimeToStr,
      &TSafeIniFile::ReadDateTime, &TSafeIniFile::WriteDateTime},
-    {"float", "a number, 15 significant digits", StrToFloat, FloatToStr,
-     &TSafeIniFile::ReadFloat, &TSafeIniFile::WriteFloat},
+    {"float", "a number, 15 significant digits", StrToFloat, FloatToStr, &TSafeIniFile::ReadFloat,
+     &TSafeIniFile::WriteFloat},
 };
 
 // A VALUE or DEFAULT that does not read is a wrong command line; the file is not touched.
@@ -42,8 +42,12 @@ double ValueArgument(const TypedForm& form, const std::string& text) {
 }
 
 Command GetCommand(const TypedForm& form) {
-  return {std::string("get-") + form.type, "FILE SECTION KEY DEFAULT",
-          std::string("print the key as ") + form.description, 4, 4, false,
+  return {std::string("get-") + form.type,
+          "FILE SECTION KEY DEFAULT",
+          std::string("print the key as ") + form.description,
+          4,
+          4,
+          false,
           [&form](Invocation& call) {
             const double defaultValue = ValueArgument(form, call.args[3]);
             TSafeIniFile file(call.args[0]);
@@ -53,8 +57,13 @@ Command GetCommand(const TypedForm& form) {
 }
 
 Command SetCommand(const TypedForm& form) {
-  return {std::string("set-") + form.type, "FILE SECTION KEY VALUE",
-          std::string("write ") + form.description, 4, 4, false, [&form](Invocation& call) {
+  return {std::string("set-") + form.type,
+          "FILE SECTION KEY VALUE",
+          std::string("write ") + form.description,
+          4,
+          4,
+          false,
+          [&form](Invocation& call) {
             const double value = ValueArgument(form, call.args[3]);
             TSafeIniFile file(call.args[0]);
             (file.*form.write)(call.args[1], call.args[2], value);

@@ -24,8 +24,7 @@ void Expect(bool holds, const char* promise) {
 class ScratchFile {
  public:
   ScratchFile() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "safeini-fuzz-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "safeini-fuzz-XXXXXX").string();
     Expect(mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made");
     directory_ = pattern;
     path_ = (directory_ / "fuzz.ini").string();

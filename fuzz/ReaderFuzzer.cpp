@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,13 +27,20 @@ void Expect(bool holds, const char* promise, std::string_view text) {
 constexpr double kFirstDay = -693'593;  // 1 January 0001
 constexpr double kLastDay = 2'958'465;  // 31 December 9999
 
-[[maybe_unused]] void CheckDate(std::string_view text) {
-  TDateTime value;
+// The reader's value, or nothing when it rejects the text.
+std::optional<double> Accepted(double (*read)(std::string_view, const TFormatSettings&),
+                               std::string_view text) {
   try {
-    value = StrToDate(text, ValueFormats);
+    return read(text, ValueFormats);
   } catch (const EConvertError&) {
-    return;
+    return std::nullopt;
   }
+}
+
+[[maybe_unused]] void CheckDate(std::string_view text) {
+  const auto accepted = Accepted(StrToDate, text);
+  if (!accepted) return;
+  const TDateTime value = *accepted;
   Expect(value == std::floor(value) && value >= kFirstDay && value <= kLastDay,
          "a date is a whole day of the calendar", text);
   Expect(StrToDate(DateToStr(value, ValueFormats), ValueFormats) == value,
@@ -40,24 +48,18 @@ constexpr double kLastDay = 2'958'465;  // 31 December 9999
 }
 
 [[maybe_unused]] void CheckTime(std::string_view text) {
-  TDateTime value;
-  try {
-    value = StrToTime(text, ValueFormats);
-  } catch (const EConvertError&) {
-    return;
-  }
+  const auto accepted = Accepted(StrToTime, text);
+  if (!accepted) return;
+  const TDateTime value = *accepted;
   Expect(value >= 0 && value < 1, "a time lies within one day", text);
   Expect(StrToTime(TimeToStr(value, ValueFormats), ValueFormats) == value,
          "a written time reads back", text);
 }
 
 [[maybe_unused]] void CheckDateTime(std::string_view text) {
-  TDateTime value;
-  try {
-    value = StrToDateTime(text, ValueFormats);
-  } catch (const EConvertError&) {
-    return;
-  }
+  const auto accepted = Accepted(StrToDateTime, text);
+  if (!accepted) return;
+  const TDateTime value = *accepted;
   Expect(value > kFirstDay - 1 && value < kLastDay + 1, "a date-time lies in the calendar", text);
   const std::string written = DateTimeToStr(value, ValueFormats);
   Expect(DateTimeToStr(StrToDateTime(written, ValueFormats), ValueFormats) == written,

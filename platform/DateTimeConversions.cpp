@@ -19,8 +19,12 @@ constexpr std::int64_t kUnixEpochDay = 25'569;  // 1 January 1970
 constexpr std::int64_t kFirstDay = -693'593;    // 1 January 0001
 constexpr std::int64_t kLastDay = 2'958'465;    // 31 December 9999
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+char ToLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 year_month_day CalendarDate(std::int64_t dayNumber) {
   return year_month_day{sys_days{days{dayNumber - kUnixEpochDay}}};
@@ -48,9 +52,13 @@ DateTimeParts Decode(TDateTime value, const TFormatSettings& formats) {
   if (dayNumber < kFirstDay || dayNumber > kLastDay) throw outOfRange();
   const auto ms = static_cast<int>(std::abs(total % kMsPerDay));
   const year_month_day date = CalendarDate(dayNumber);
-  return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-          static_cast<int>(static_cast<unsigned>(date.day())), ms / 3'600'000, ms / 60'000 % 60,
-          ms / 1000 % 60, ms % 1000};
+  return {static_cast<int>(date.year()),
+          static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day())),
+          ms / 3'600'000,
+          ms / 60'000 % 60,
+          ms / 1000 % 60,
+          ms % 1000};
 }
 
 std::string Padded(int value, std::size_t width) {
@@ -59,19 +67,28 @@ std::string Padded(int value, std::size_t width) {
   return digits;
 }
 
-// A run of one letter stands for its part without leading zeros; a longer run pads it to two
-// digits, "yy" gives the year's last two, any other run of "y" four, a run of "z" three.
-bool AppendPart(std::string& text, char letter, std::size_t run, const DateTimeParts& parts) {
+// The text of a run of one part letter, or nothing for other characters. A run of one letter
+// gives its part without leading zeros, a longer run two digits; "yy" gives the year's last
+// two digits, any other run of "y" four, a longer run of "z" three.
+std::optional<std::string> PartText(char letter, std::size_t run, const DateTimeParts& parts) {
   const std::size_t width = run == 1 ? 1 : 2;
   switch (letter) {
-    case 'd': text += Padded(parts.day, width); return true;
-    case 'm': text += Padded(parts.month, width); return true;
-    case 'y': text += run == 2 ? Padded(parts.year % 100, 2) : Padded(parts.year, 4); return true;
-    case 'h': text += Padded(parts.hour, width); return true;
-    case 'n': text += Padded(parts.minute, width); return true;
-    case 's': text += Padded(parts.second, width); return true;
-    case 'z': text += Padded(parts.millisecond, run == 1 ? 1 : 3); return true;
-    default: return false;
+    case 'd':
+      return Padded(parts.day, width);
+    case 'm':
+      return Padded(parts.month, width);
+    case 'y':
+      return run == 2 ? Padded(parts.year % 100, 2) : Padded(parts.year, 4);
+    case 'h':
+      return Padded(parts.hour, width);
+    case 'n':
+      return Padded(parts.minute, width);
+    case 's':
+      return Padded(parts.second, width);
+    case 'z':
+      return Padded(parts.millisecond, run == 1 ? 1 : 3);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -82,7 +99,8 @@ std::string FormatParts(std::string_view format, const DateTimeParts& parts,
     const char letter = ToLower(format[i]);
     std::size_t run = 1;
     while (i + run < format.size() && ToLower(format[i + run]) == letter) ++run;
-    if (AppendPart(text, letter, run, parts)) {
+    if (const auto part = PartText(letter, run, parts)) {
+      text += *part;
       i += run;
       continue;
     }
@@ -179,9 +197,9 @@ std::optional<TDateTime> ScanTime(Scanner& scanner, const TFormatSettings& forma
   if (!hour) return std::nullopt;
   // Each separator must be followed by its number.
   Scanner::Number minute{}, second{}, millisecond{};
-  for (auto [separator, number] : {std::pair{formats.TimeSeparator, &minute},
-                                   std::pair{formats.TimeSeparator, &second},
-                                   std::pair{formats.DecimalSeparator, &millisecond}}) {
+  for (auto [separator, number] :
+       {std::pair{formats.TimeSeparator, &minute}, std::pair{formats.TimeSeparator, &second},
+        std::pair{formats.DecimalSeparator, &millisecond}}) {
     if (!scanner.Skip(separator)) break;
     const auto read = scanner.ReadNumber();
     if (!read) return std::nullopt;

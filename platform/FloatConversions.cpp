@@ -15,7 +15,9 @@ constexpr int kExactDigits = 767;
 constexpr int kLowestFixedExponent = -3;
 constexpr int kHighestFixedExponent = 15;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // A positive magnitude as 0.d1d2...dk x 10^exponent, with d1 not zero and dk not zero.
 struct DecimalDigits {
@@ -34,8 +36,8 @@ DecimalDigits RoundToSignificantDigits(double magnitude) {
   std::from_chars(text.data() + e + 2, text.data() + text.size(), exponent);
   if (text[e + 1] == '-') exponent = -exponent;
 
-  DecimalDigits rounded{std::string(1, text[0]) + std::string(text.substr(2, kSignificantDigits - 1)),
-                        exponent + 1};
+  DecimalDigits rounded{
+      std::string(1, text[0]) + std::string(text.substr(2, kSignificantDigits - 1)), exponent + 1};
   // The next digit decides alone: the expansion is exact, so 5 and more is at least half.
   if (text[kSignificantDigits + 1] >= '5') {
     auto digit = rounded.digits.rbegin();
@@ -104,7 +106,8 @@ double StrToFloat(std::string_view text, const TFormatSettings& formats) {
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (IsDigit(c)) {
-      if (firstNonZero < 0 && c != '0') firstNonZero = static_cast<std::int64_t>(plain.size()) - point;
+      if (firstNonZero < 0 && c != '0')
+        firstNonZero = static_cast<std::int64_t>(plain.size()) - point;
       wholeDigits += !point;
       plain += c;
     } else if (c == formats.DecimalSeparator && !point) {

@@ -111,7 +111,6 @@ using TErrorBoxPresenter = std::function<void(const std::string& text, const std
 class TApplication : public TObject {
  public:
   TApplication();
-  ~TApplication() override;
 
   std::string Title;               // the program file's name, unless the program sets another
   TIcon Icon{"MAINICON"};          // the window icon
@@ -126,7 +125,8 @@ class TApplication : public TObject {
   void CreateForm(Form*& form);
   TForm* MainForm() const { return FMainForm; }
 
-  // Shows the main window and dispatches input until the main window is closed.
+  // Shows the main window and dispatches input until the main window is closed, then shuts
+  // the program's windows down.
   void Run();
 
   // The top-level handler of errors raised out of event handlers.
@@ -137,8 +137,11 @@ class TApplication : public TObject {
   // Tests put a presenter of their own in front of the toolkit's box; an empty one restores it.
   void SetErrorBoxPresenter(TErrorBoxPresenter presenter);
 
-  // Destroys every form created, as the program's end does.
+  // Destroys every form created.
   void DestroyForms();
+  // The program's end: the forms go, then the toolkit. The toolkit's own objects are gone once
+  // main has returned, so this must happen before.
+  void Shutdown();
 
  private:
   TForm& Adopt(std::unique_ptr<TForm> form);

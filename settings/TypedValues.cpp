@@ -17,9 +17,9 @@ auto WithContext(const char* context, Body body) {
   }
 }
 
-// The reader `Read` in the fixed forms. Its errors carry the context, though only those
-// other than a rejected text leave the typed read: ReadString's own errors never pass here,
-// as they already carry ReadString's context.
+// The reader `Read` in the fixed forms, its errors chained with the context. A rejected text
+// stays an EConvertError, which the typed read turns into the default; the errors of
+// ReadString arise before this and leave with ReadString's context alone.
 template <auto Read>
 auto InValueFormats(const char* context) {
   return [context](const std::string& text) {
@@ -59,8 +59,7 @@ TDateTime TSafeIniFile::ReadTime(const std::string& section, const std::string& 
                        InValueFormats<StrToTime>("TSafeIniFile.ReadTime"));
 }
 
-void TSafeIniFile::WriteDate(const std::string& section, const std::string& key,
-                             TDateTime value) {
+void TSafeIniFile::WriteDate(const std::string& section, const std::string& key, TDateTime value) {
   WriteInValueFormats<DateToStr>(*this, section, key, value, "TSafeIniFile.WriteDate");
 }
 
@@ -73,7 +72,6 @@ void TSafeIniFile::WriteFloat(const std::string& section, const std::string& key
   WriteInValueFormats<FloatToStr>(*this, section, key, value, "TSafeIniFile.WriteFloat");
 }
 
-void TSafeIniFile::WriteTime(const std::string& section, const std::string& key,
-                             TDateTime value) {
+void TSafeIniFile::WriteTime(const std::string& section, const std::string& key, TDateTime value) {
   WriteInValueFormats<TimeToStr>(*this, section, key, value, "TSafeIniFile.WriteTime");
 }

@@ -12,12 +12,6 @@ TApplication* Application = &theApplication;
 
 TApplication::TApplication() : Title(forms::TitleFromProgramFile(os::ProgramFileName())) {}
 
-// The program's end: the windows go first, then the toolkit that drew them.
-TApplication::~TApplication() {
-  DestroyForms();
-  forms::Toolkit().Shutdown();
-}
-
 void TApplication::Initialize() { forms::Toolkit().Initialize(Icon.ResourceName); }
 
 TForm& TApplication::Adopt(std::unique_ptr<TForm> form) {
@@ -30,6 +24,7 @@ void TApplication::Run() {
   if (!FMainForm) return;
   FMainForm->Show();
   forms::Toolkit().RunLoop(*FMainForm->FPeer);
+  Shutdown();
 }
 
 void TApplication::HandleException(const std::exception& error) { ShowException(error); }
@@ -51,4 +46,9 @@ void TApplication::DestroyForms() {
   FMainForm = nullptr;
   // The last made may refer to the earlier ones; they go in the reverse order.
   while (!FForms.empty()) FForms.pop_back();
+}
+
+void TApplication::Shutdown() {
+  DestroyForms();
+  forms::Toolkit().Shutdown();
 }

@@ -86,9 +86,10 @@ int PrepareNamed(std::string_view content, const struct stat* existing,
 }  // namespace
 
 std::string TemporaryPathFor(const std::string& target, bool directoryLocked) {
-  std::string path = DirectoryOf(target) + "/." + NameOf(target);
-  if (!directoryLocked) path += "." + std::to_string(::getpid());
-  return path + ".tmp";
+  std::string path = DirectoryOf(target);
+  path.append("/.").append(NameOf(target));
+  if (!directoryLocked) path.append(".").append(std::to_string(::getpid()));
+  return path.append(".tmp");
 }
 
 int ReplaceFile(const std::string& target, std::string_view content, const struct stat* existing,

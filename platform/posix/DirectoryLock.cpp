@@ -3,15 +3,29 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 namespace os::ini {
 
-int DirectoryLock::Acquire(const std::string& directory) {
+namespace {
+
+constexpr std::chrono::milliseconds kLongestPause{16};
+
+}  // namespace
+
+int DirectoryLock::Acquire(const std::string& directory, std::chrono::milliseconds longestWait) {
   fd_ = UniqueFd(RetryOnEintr(
       [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!fd_.valid()) return errno == EACCES ? 0 : errno;
-  if (RetryOnEintr([&] { return ::flock(fd_.get(), LOCK_EX); }) != 0) fd_ = UniqueFd();
+  const auto deadline = std::chrono::steady_clock::now() + longestWait;
+  for (std::chrono::milliseconds pause{1};; pause = std::min(pause * 2, kLongestPause)) {
+    if (RetryOnEintr([&] { return ::flock(fd_.get(), LOCK_EX | LOCK_NB); }) == 0) return 0;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(pause);
+  }
+  fd_ = UniqueFd();
   return 0;
 }
 

@@ -3,6 +3,7 @@
 // this engine. Replacing by rename would otherwise let the last of two writers win and lose
 // the other's key. The lock is an flock() on the directory, released when the object goes.
 
+#include <chrono>
 #include <string>
 
 #include "UniqueFd.h"
@@ -11,10 +12,16 @@ namespace os::ini {
 
 class DirectoryLock {
  public:
+  // Engine writers hold the lock for one file replacement, milliseconds; any account that may
+  // read the directory can take it, though, and must not stall a writer for good.
+  static constexpr std::chrono::milliseconds kLongestWait{5000};
+
   // Waits for the lock on `directory`. Returns 0 when it is held, and also when the directory
-  // exists but cannot be locked (it cannot be opened for reading): the write goes on without
-  // it. Otherwise an errno value, such as ENOENT or ENOTDIR for a missing directory.
-  int Acquire(const std::string& directory);
+  // exists but cannot be opened for reading, or the lock stays taken for `longestWait`: the
+  // write goes on without it. Otherwise an errno value, such as ENOENT or ENOTDIR for a
+  // missing directory.
+  int Acquire(const std::string& directory,
+              std::chrono::milliseconds longestWait = kLongestWait);
   bool Held() const { return fd_.valid(); }
 
  private:

@@ -108,11 +108,13 @@ int DocumentCache::Load(const std::string& path, LoadedFile& file) {
   return 0;
 }
 
+// Trusted at once: the engine's writers replace the file under the directory lock, so the
+// next change brings a new inode; only a program racing this very write could go unseen.
 void DocumentCache::Adopt(const std::string& path, std::string text, const struct stat& status) {
   // The old document goes first, so the old and the new text are not both held for long.
   Forget(path);
   auto document = std::make_shared<const Document>(std::move(text));
-  Store({path, FileSignature::Of(status), IsSettled(status.st_ctim), std::move(document)});
+  Store({path, FileSignature::Of(status), true, std::move(document)});
 }
 
 DocumentCache::Entry* DocumentCache::Find(const std::string& path) {

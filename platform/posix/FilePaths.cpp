@@ -1,5 +1,6 @@
 #include "FilePaths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,12 @@ int ResolveLinks(const std::string& path, std::string& target) {
     }
   }
   return ELOOP;
+}
+
+int CheckDirectory(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return errno;
+  return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
 }
 
 std::string DirectoryOf(const std::string& path) {

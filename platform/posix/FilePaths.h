@@ -11,6 +11,10 @@ namespace os::ini {
 // or an errno value (ELOOP for a chain that is too long or circular).
 int ResolveLinks(const std::string& path, std::string& target);
 
+// 0 when `path` names a directory; otherwise an errno value (ENOTDIR when it is something
+// else).
+int CheckDirectory(const std::string& path);
+
 // "dir/name" gives "dir", "/name" gives "/", "name" gives ".".
 std::string DirectoryOf(const std::string& path);
 // The last component: "dir/name" gives "name".

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <unordered_set>
 
 #include "ProfileStorage.h"
 #include "SystemErrors.h"
@@ -55,9 +56,11 @@ class PosixProfile final : public ProfileStorage {
  private:
   std::shared_ptr<const Document> Current(const std::string& path);
   int Change(const char* section, const char* key, const char* text, const std::string& path);
+  int Flush(const std::string& path);
 
-  std::mutex mutex_;  // guards the cache; held across a whole write
+  std::mutex mutex_;  // guards the cache and the list below; held across a whole write
   DocumentCache cache_;
+  std::unordered_set<std::string> unflushed_;  // files this process changed since their flush
 };
 
 std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
@@ -96,9 +99,7 @@ bool PosixProfile::WritePrivateProfileStringA(const char* section, const char* k
   } else if (key || text) {
     error = ENOENT;  // as the system reports a write without a section
   } else {
-    std::string target;
-    error = ResolveLinks(path, target);
-    if (!error) error = SyncFile(target);
+    error = Flush(path);
   }
   if (error) SetLastError(static_cast<std::uint32_t>(error));
   return error == 0;
@@ -144,6 +145,20 @@ int PosixProfile::Change(const char* section, const char* key, const char* text,
     return error;
   }
   cache_.Adopt(target, std::move(next), written);
+  unflushed_.insert(target);
+  return 0;
+}
+
+// Only this process's own changes wait for a flush, as on Windows: each reached the file at
+// once, and what other processes wrote is theirs to flush. A file without changes costs no
+// fsync, which would wait for the disk all the same.
+int PosixProfile::Flush(const std::string& path) {
+  std::string target;
+  if (int error = ResolveLinks(path, target)) return error;
+  std::lock_guard guard(mutex_);
+  if (!unflushed_.contains(target)) return CheckDirectory(DirectoryOf(target));
+  if (int error = SyncFile(target)) return error;
+  unflushed_.erase(target);
   return 0;
 }
 

@@ -1,7 +1,6 @@
 #include "QtLook.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFontDatabase>
 #include <QSet>
 #include <QWidget>
@@ -10,9 +9,11 @@ namespace forms::qt {
 
 namespace {
 
-// Wine's metric-compatible copies of the Windows fonts (Debian's fonts-wine), named for the
-// family in lower case: where the original is missing, they keep text the width it was
-// designed for, so labels neither run into each other nor out of the window.
+// Wine's metric-compatible copies of the Windows fonts (Debian's fonts-wine), each regular face
+// in a file named for its family in lower case: where the original is missing, they keep text
+// as wide as designed, so labels neither run into each other nor out of the window. Only the
+// regular face is taken: Wine's bold copy is hardly heavier than it, so Qt's own emboldening
+// of the regular face shows bold text more faithfully.
 constexpr const char* kWineFontFolder = "/usr/share/wine/fonts";
 
 void MakeFamilyAvailable(const QString& family) {
@@ -20,11 +21,9 @@ void MakeFamilyAvailable(const QString& family) {
   if (checked.contains(family)) return;
   checked.insert(family);
   if (QFontDatabase::hasFamily(family)) return;
-  const QString stem = family.toLower().replace(' ', '_');
-  const QDir folder(kWineFontFolder);
-  for (const QFileInfo& file : folder.entryInfoList({stem + "*.ttf"}, QDir::Files)) {
-    QFontDatabase::addApplicationFont(file.filePath());
-  }
+  // A missing file leaves the family to the system's closest match.
+  QFontDatabase::addApplicationFont(QString(kWineFontFolder) + '/' +
+                                    family.toLower().replace(' ', '_') + ".ttf");
 }
 
 }  // namespace

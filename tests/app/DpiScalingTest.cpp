@@ -36,7 +36,7 @@ TEST(DpiScalingTest, WindowGrowsWithTheScreensDensity) {
   const auto* explanation = window->findChild<QLabel*>("Label1");
   EXPECT_EQ(explanation->pos(), QPoint(23, 17));
   EXPECT_EQ(explanation->font().pixelSize(), 20);
-  Application->DestroyForms();
+  Application->Shutdown();
 }
 
 }  // namespace

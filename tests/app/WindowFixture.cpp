@@ -14,6 +14,13 @@ namespace {
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
+// Ends the toolkit while the test program's main still runs, as the program's end does.
+class ToolkitShutdown : public ::testing::Environment {
+ public:
+  void TearDown() override { Application->Shutdown(); }
+};
+const auto* const toolkitShutdown = ::testing::AddGlobalTestEnvironment(new ToolkitShutdown);
+
 }  // namespace
 
 void WindowFixture::SetUpTestSuite() {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "DateTimes.h"
 #include "Exceptions.h"
@@ -34,8 +35,7 @@ TEST(DateTimeWriters, WriteDateTimeAndBoth) {
       {"first day", At(1, 1, 1), "01.01.0001", "00:00:00.000", "01.01.0001"},
       {"last moment", At(9999, 12, 31, 23, 59, 59, 999), "31.12.9999", "23:59:59.999",
        "31.12.9999 23:59:59.999"},
-      {"leap day", At(2024, 2, 29, 23, 0), "29.02.2024", "23:00:00.000",
-       "29.02.2024 23:00:00.000"},
+      {"leap day", At(2024, 2, 29, 23, 0), "29.02.2024", "23:00:00.000", "29.02.2024 23:00:00.000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DateToStr(c.value, ValueFormats), c.date) << c.what;
@@ -52,10 +52,10 @@ TEST(DateTimeWriters, RoundToTheMillisecondFirst) {
        "05.03.2024 13:05:09.042"},
       {"0.6 ms after", PlusMs(afternoon, 0.6), "05.03.2024", "13:05:09.043",
        "05.03.2024 13:05:09.043"},
-      {"less than half a ms before midnight", PlusMs(midnight, -0.4), "05.03.2024",
-       "00:00:00.000", "05.03.2024"},
-      {"more than half a ms before midnight", PlusMs(midnight, -0.6), "04.03.2024",
-       "23:59:59.999", "04.03.2024 23:59:59.999"},
+      {"less than half a ms before midnight", PlusMs(midnight, -0.4), "05.03.2024", "00:00:00.000",
+       "05.03.2024"},
+      {"more than half a ms before midnight", PlusMs(midnight, -0.6), "04.03.2024", "23:59:59.999",
+       "04.03.2024 23:59:59.999"},
       {"a negative day before its midnight", PlusMs(-1.0, 0.4), "29.12.1899", "00:00:00.000",
        "29.12.1899"},
       {"the day's last millisecond, rounded up", PlusMs(At(2024, 3, 5, 23, 59, 59, 999), 0.6),
@@ -96,6 +96,16 @@ struct Read {
   TDateTime value;
 };
 
+template <class Reader>
+void ExpectReads(Reader read, std::span<const Read> cases) {
+  for (const auto& c : cases) EXPECT_EQ(read(c.text, ValueFormats), c.value) << c.text;
+}
+
+template <class Reader>
+void ExpectRejects(Reader read, std::initializer_list<const char*> texts) {
+  for (const char* text : texts) EXPECT_THROW(read(text, ValueFormats), EConvertError) << text;
+}
+
 TEST(StrToDate, ReadsDayMonthAndYear) {
   const int century = CurrentYear() / 100 * 100;
   const Read cases[] = {
@@ -121,18 +131,20 @@ TEST(StrToDate, ReadsDayMonthAndYear) {
       {"05.03", At(CurrentYear(), 3, 5)},
       {"5.3 ", At(CurrentYear(), 3, 5)},
   };
-  for (const auto& c : cases) EXPECT_EQ(StrToDate(c.text, ValueFormats), c.value) << c.text;
+  ExpectReads(StrToDate, cases);
 }
 
 TEST(StrToDate, RejectsOtherTexts) {
-  for (const char* text :
-       {"", " ", "05", "05.", "05.03.", "05.03. ", "2024-03-05", "05/03/2024", "05,03,2024",
-        "31.02.2024", "29.02.2023", "00.03.2024", "05.00.2024", "05.13.2024", "32.01.2024",
-        "05.03.0000", "05.03.10000", "05.03.20245", "05.03.2024..", "05.03.2024x",
-        "05.03.2024 13:05:09.042", "+5.3.2024", "-5.3.2024", "\t05.03.2024", "05..03.2024",
-        "5.3.2024.1", "05.03.2024 AM"}) {
-    EXPECT_THROW(StrToDate(text, ValueFormats), EConvertError) << text;
-  }
+  ExpectRejects(StrToDate, {"", " ", "05", "05.", "05.03.", "05.03. ", "05..03.2024"});
+  // Other separators or signs.
+  ExpectRejects(StrToDate, {"2024-03-05", "05/03/2024", "05,03,2024", "+5.3.2024", "-5.3.2024",
+                            "\t05.03.2024"});
+  // Not in the calendar.
+  ExpectRejects(StrToDate, {"31.02.2024", "29.02.2023", "00.03.2024", "05.00.2024", "05.13.2024",
+                            "32.01.2024", "05.03.0000", "05.03.10000"});
+  // More text than a date.
+  ExpectRejects(StrToDate, {"05.03.20245", "05.03.2024..", "05.03.2024x", "5.3.2024.1",
+                            "05.03.2024 AM", "05.03.2024 13:05:09.042"});
 }
 
 TEST(StrToTime, ReadsHoursToMilliseconds) {
@@ -157,16 +169,17 @@ TEST(StrToTime, ReadsHoursToMilliseconds) {
       {"12:30 PM", At(1899, 12, 30, 12, 30)},
       {"11:59:59.999 PM", At(1899, 12, 30, 23, 59, 59, 999)},
   };
-  for (const auto& c : cases) EXPECT_EQ(StrToTime(c.text, ValueFormats), c.value) << c.text;
+  ExpectReads(StrToTime, cases);
 }
 
 TEST(StrToTime, RejectsOtherTexts) {
-  for (const char* text :
-       {"", " ", "13:", "13:05:", "13:05:09.", "24:00", "13:60", "13:05:60", "13:05:09.1000",
-        "0:05 PM", "13:05 PM", "AM 1:05 PM", "PM", "1:05 XM", "13.05", "-1:00", "13:05:09.042.1",
-        "05.03.2024 13:05:09.042", "13:05x", "1 2", "\t13:05"}) {
-    EXPECT_THROW(StrToTime(text, ValueFormats), EConvertError) << text;
-  }
+  ExpectRejects(StrToTime,
+                {"", " ", "PM", "13:", "13:05:", "13:05:09.", "13.05", "-1:00", "\t13:05"});
+  // Out of range, also for the markers.
+  ExpectRejects(StrToTime, {"24:00", "13:60", "13:05:60", "13:05:09.1000", "0:05 PM", "13:05 PM"});
+  // More text than a time.
+  ExpectRejects(StrToTime, {"AM 1:05 PM", "1:05 XM", "13:05:09.042.1", "13:05x", "1 2",
+                            "05.03.2024 13:05:09.042"});
 }
 
 TEST(StrToTime, TakesTheLocalesMarkers) {
@@ -192,22 +205,20 @@ TEST(StrToDateTime, ReadsADateAndATime) {
       // Whatever follows a well-formed time is not examined.
       {"05.03.2024 13:05 and more", At(2024, 3, 5, 13, 5)},
       {"05.03.2024 13:05:09.04x", At(2024, 3, 5, 13, 5, 9, 4)},
+      // A number's run of digits ends once its value has reached 1000.
+      {"05.03.20241:05", At(2024, 3, 5, 1, 5)},
       // No date: a time on day 0.
       {"13:05:09.042", At(1899, 12, 30, 13, 5, 9, 42)},
       {"1:05 PM", At(1899, 12, 30, 13, 5)},
       {"13", At(1899, 12, 30, 13)},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(StrToDateTime(c.text, ValueFormats), c.value) << c.text;
-  }
+  ExpectReads(StrToDateTime, cases);
 }
 
 TEST(StrToDateTime, RejectsTextsThatAreNeitherDateTimeNorTime) {
-  for (const char* text : {"", "05.03.", "05.03.2024 25:00", "05.03.2024 13:", "31.02.2024 13:00",
-                           "31.02.2024", "2024-03-05 13:05", "05.03.2024x", "13:05 x", "24:00",
-                           "05.03 2024"}) {
-    EXPECT_THROW(StrToDateTime(text, ValueFormats), EConvertError) << text;
-  }
+  ExpectRejects(StrToDateTime, {"", "05.03.", "05.03.2024 25:00", "05.03.2024 13:",
+                                "31.02.2024 13:00", "31.02.2024", "2024-03-05 13:05", "05.03.2024x",
+                                "13:05 x", "24:00", "05.03 2024"});
 }
 
 TEST(DateTimeReaders, NameTheRejectedText) {
@@ -227,9 +238,15 @@ TEST(DateTimeReaders, NameTheRejectedText) {
 TEST(DateTimeEncoding, RefusesInvalidParts) {
   EXPECT_EQ(TryEncodeDate(1899, 12, 30), 0.0);
   EXPECT_EQ(TryEncodeDate(2024, 3, 5), 45356.0);
-  for (const auto& [year, month, day] : {std::tuple{0, 1, 1}, {10000, 1, 1}, {2024, 0, 1},
-                                         {2024, 13, 1}, {2024, 1, 0}, {2024, 4, 31},
-                                         {2023, 2, 29}, {2024, 1, 256 + 5}, {2024, -1, 5}}) {
+  for (const auto& [year, month, day] : {std::tuple{0, 1, 1},
+                                         {10000, 1, 1},
+                                         {2024, 0, 1},
+                                         {2024, 13, 1},
+                                         {2024, 1, 0},
+                                         {2024, 4, 31},
+                                         {2023, 2, 29},
+                                         {2024, 1, 256 + 5},
+                                         {2024, -1, 5}}) {
     EXPECT_FALSE(TryEncodeDate(year, month, day)) << year << "-" << month << "-" << day;
   }
   EXPECT_EQ(TryEncodeTime(12, 0, 0, 0), 0.5);

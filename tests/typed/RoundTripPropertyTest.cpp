@@ -73,9 +73,11 @@ struct Moment {
 };
 
 Moment RandomMoment(std::mt19937_64& random) {
-  const auto pick = [&](int low, int high) { return low + static_cast<int>(random() % (high - low + 1)); };
-  Moment moment{pick(1, 9999), pick(1, 12), pick(1, 28), pick(0, 23), pick(0, 59), pick(0, 59),
-                pick(0, 999)};
+  const auto pick = [&](int low, int high) {
+    return low + static_cast<int>(random() % (high - low + 1));
+  };
+  Moment moment{pick(1, 9999), pick(1, 12), pick(1, 28), pick(0, 23),
+                pick(0, 59),   pick(0, 59), pick(0, 999)};
   // Midnights and times below a second are the cases the date-time form treats apart.
   if (random() % 4 == 0) moment.hour = moment.minute = moment.second = 0;
   if (random() % 8 == 0) moment.millisecond = 0;

@@ -61,10 +61,13 @@ TEST_F(TypedCommands, GetPrintsTheDefaultInTheWrittenForm) {
 }
 
 TEST_F(TypedCommands, ValuesThatDoNotReadAreUsageErrors) {
-  for (const auto& [command, value] :
-       {std::pair{"set-date", "31.02.2024"}, {"set-time", "24:00"}, {"set-datetime", "x"},
-        {"set-float", "1,5"}, {"set-float", "1E400"}, {"get-date", "05.03."},
-        {"get-float", "NAN"}}) {
+  for (const auto& [command, value] : {std::pair{"set-date", "31.02.2024"},
+                                       {"set-time", "24:00"},
+                                       {"set-datetime", "x"},
+                                       {"set-float", "1,5"},
+                                       {"set-float", "1E400"},
+                                       {"get-date", "05.03."},
+                                       {"get-float", "NAN"}}) {
     EXPECT_THROW(Run(command, {path, "S", "K", value}), cli::UsageError) << command << value;
   }
   EXPECT_EQ(FileText(), "") << "nothing was written";

@@ -170,9 +170,9 @@ TEST_F(TypedValues, FailingReadsPassUnchanged) {
 TEST_F(TypedValues, WriteErrorsAreChainedWithTheWritesName) {
   for (const auto& operation : kOperations) {
     const std::string context = std::string("TSafeIniFile.Write") + operation.name;
-    EXPECT_EQ(MessageOf([&] { (file.*operation.write)("", "K", 1.5); }),
-              context + " -> TSafeIniFile.WriteString -> Не указано название секции. Имя файла: " +
-                  path);
+    EXPECT_EQ(
+        MessageOf([&] { (file.*operation.write)("", "K", 1.5); }),
+        context + " -> TSafeIniFile.WriteString -> Не указано название секции. Имя файла: " + path);
     FaultyProfile profile;
     profile.FailNext(FaultyProfile::Target::KeyWrites, ENOSPC);
     EXPECT_EQ(MessageOf([&] { (file.*operation.write)("S", "K", 1.5); }),

@@ -5,14 +5,17 @@
 
 namespace {
 
+// The date, time and decimal separators, in this order.
+std::string Separators(const TFormatSettings& formats) {
+  return {formats.DateSeparator, formats.TimeSeparator, formats.DecimalSeparator};
+}
+
 TEST(ValueFormats, HoldsTheFixedFormsOverTheLocale) {
   EXPECT_EQ(ValueFormats.ShortDateFormat, "dd.mm.yyyy");
   EXPECT_EQ(ValueFormats.LongDateFormat, "dd.mm.yyyy");
   EXPECT_EQ(ValueFormats.ShortTimeFormat, "hh:nn:ss.zzzz");
   EXPECT_EQ(ValueFormats.LongTimeFormat, "hh:nn:ss.zzzz");
-  EXPECT_EQ(ValueFormats.DateSeparator, '.');
-  EXPECT_EQ(ValueFormats.TimeSeparator, ':');
-  EXPECT_EQ(ValueFormats.DecimalSeparator, '.');
+  EXPECT_EQ(Separators(ValueFormats), ".:.");
   const TFormatSettings locale = os::UserLocaleFormatSettings();
   EXPECT_EQ(ValueFormats.TimeAMString, locale.TimeAMString);
   EXPECT_EQ(ValueFormats.TimePMString, locale.TimePMString);
@@ -28,15 +31,11 @@ TEST(ValueFormats, SeparatorsTakeTheFirstCharacterOfTextsThatAreNotEmpty) {
   const TFormatSettings empty = BuildValueFormats(locale, {"d/m/y", "h:n", "", "", ""});
   EXPECT_EQ(empty.ShortDateFormat, "d/m/y");
   EXPECT_EQ(empty.LongTimeFormat, "h:n");
-  EXPECT_EQ(empty.DateSeparator, '/');
-  EXPECT_EQ(empty.TimeSeparator, ';');
-  EXPECT_EQ(empty.DecimalSeparator, ',');
+  EXPECT_EQ(Separators(empty), "/;,");
   EXPECT_EQ(empty.TimeAMString, "vorm.");
 
   const TFormatSettings longer = BuildValueFormats(locale, {"", "", "-x", "_y", "'z"});
-  EXPECT_EQ(longer.DateSeparator, '-');
-  EXPECT_EQ(longer.TimeSeparator, '_');
-  EXPECT_EQ(longer.DecimalSeparator, '\'');
+  EXPECT_EQ(Separators(longer), "-_'");
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Takes pictures of the window on a private X server, in each state it can show:
+#   enabled.png      no settings file: the statistics pass is on
+#   disabled.png     after one press of the button
+#   error-box.png    the box shown when the settings cannot be read at start-up
+#   failed-read.png  the window after that box: its texts as described
+#   enabled-144dpi.png  the window on a screen of 144 pixels per inch
+# Usage: scripts/screenshots.sh [BUILD-DIR] [OUT-DIR]  (OUT-DIR defaults to BUILD-DIR/screenshots)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-build}" && pwd)
+out=${2:-$build/screenshots}
+# shellcheck source=../tests/app/xvfb-session.sh
+source "$root/tests/app/xvfb-session.sh"
+
+cmake --build "$build" --target statswitch statswitch_faulty_read grab-window >/dev/null
+statswitch=$build/app/statswitch
+faulty_read=$build/tests/app/faulty-read/statswitch
+grab=$build/tests/app/grab-window
+
+mkdir -p "$out"
+work=$(mktemp -d)
+app=
+cleanup() {
+  if [[ -n $app ]]; then
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+  fi
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export WINDIR=$work
+
+start_program() {
+  rm -f "$work/cnf.ini"
+  "$@" 2>/dev/null &
+  app=$!
+}
+
+stop_program() {
+  kill "$app"
+  wait "$app" 2>/dev/null || true
+  app=
+}
+
+# shot WINDOW-ID NAME: waits for the window to be drawn, then saves it.
+shot() {
+  sleep 0.5
+  "$grab" "$1" "$out/$2.png"
+  echo "$out/$2.png"
+}
+
+start_xvfb
+start_program "$statswitch"
+window=$(wait_for_window 'ЗЕЛВАРС')
+shot "$window" enabled
+press "$window" space
+shot "$window" disabled
+stop_program
+
+start_program "$faulty_read"
+box=$(wait_for_window '^statswitch$')
+shot "$box" error-box
+press "$box" space
+window=$(wait_for_window 'ЗЕЛВАРС')
+shot "$window" failed-read
+stop_program
+
+# Qt takes the density from the X resources of a desktop session; here it is told directly.
+start_program env QT_FONT_DPI=144 "$statswitch"
+window=$(wait_for_window 'ЗЕЛВАРС')
+shot "$window" enabled-144dpi
+stop_program

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The built program on a private X server, driven from outside like a user would: what it
+# writes to the settings file for each key press, and how it starts when its read fails.
+# Usage: end-to-end.sh STATSWITCH FAULTY-READ-STATSWITCH
+set -euo pipefail
+
+statswitch=$1
+faulty_read=$2
+here=$(dirname "$0")
+# shellcheck source=xvfb-session.sh
+source "$here/xvfb-session.sh"
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+app=
+cleanup() {
+  if [[ -n $app ]]; then
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+  fi
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+settings=$work/cnf.ini
+expect_file() {  # expect_file VALUE: waits until the settings file holds just that key value
+  local expected
+  expected=$(printf '[ABD]\r\nRecompute=%s\r\n' "$1" | od -c)
+  for _ in $(seq 200); do
+    [[ -f $settings && $(od -c <"$settings") == "$expected" ]] && return 0
+    sleep 0.05
+  done
+  fail "expected Recompute=$1, the file holds: $(od -c <"$settings" 2>/dev/null || echo nothing)"
+}
+
+start_program() {
+  "$1" &
+  app=$!
+}
+
+stop_program() {
+  kill "$app"
+  wait "$app" 2>/dev/null || true
+  app=
+}
+
+start_xvfb
+export WINDIR=$work
+caption='ЗЕЛВАРС: средство для управления сбором статистики по индексам БД'
+
+echo "--- the window, and what each press writes"
+start_program "$statswitch"
+window=$(wait_for_window 'ЗЕЛВАРС')
+[[ $(xdotool getwindowname "$window") == "$caption" ]] || fail "caption: $(xdotool getwindowname "$window")"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[[ $WIDTH == 504 && $HEIGHT == 236 ]] || fail "client area ${WIDTH}x$HEIGHT"
+[[ ! -e $settings ]] || fail "the settings file was made at start-up"
+press "$window" space
+expect_file 0
+press "$window" space
+expect_file 1
+# Another process disables the switch while the window shows it enabled: a press still
+# writes the opposite of what the window shows.
+printf '[ABD]\r\nRecompute=00\r\n' >"$settings"
+press "$window" space
+expect_file 0
+stop_program
+
+echo "--- a failed read at start-up"
+rm -f "$settings"
+start_program "$faulty_read"
+box=$(wait_for_window '^statswitch$')
+if xdotool search --onlyvisible --name 'ЗЕЛВАРС' >/dev/null; then
+  fail "the window was shown before the error box was answered"
+fi
+# Space presses the box's OK button when the key comes up again. Return would close the box on
+# its way down, and the key's way up would then find no box.
+press "$box" space
+window=$(wait_for_window 'ЗЕЛВАРС')
+[[ ! -e $settings ]] || fail "the failed start wrote the settings file"
+press "$window" space
+expect_file 1
+stop_program
+
+echo "1 passed, 0 failed"
