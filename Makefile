@@ -14,7 +14,9 @@ build: deps
 run: build
 	@scripts/run-app.sh $(BUILD_DIR)
 
+# The fuzzers run first, for a bounded time, so that CTest's summary closes the output.
 test: build
+	@scripts/fuzz.sh
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 clean:
