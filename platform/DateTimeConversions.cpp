@@ -165,21 +165,45 @@ class Scanner {
   std::size_t pos_ = 0;
 };
 
+// The order of day, month and year in a date format, by where each part first appears.
+enum class DateOrder { kDayMonthYear, kMonthDayYear, kYearMonthDay };
+
+DateOrder OrderOf(std::string_view format) {
+  const std::size_t day = format.find_first_of("dD");
+  const std::size_t month = format.find_first_of("mM");
+  const std::size_t year = format.find_first_of("yY");
+  if (year < month && year < day) return DateOrder::kYearMonthDay;
+  return month < day ? DateOrder::kMonthDayYear : DateOrder::kDayMonthYear;
+}
+
+// A year of one or two digits lies in the current century.
+int FullYear(Scanner::Number written) {
+  return written.digits > 2 ? written.value : CurrentYear() / 100 * 100 + written.value;
+}
+
 std::optional<TDateTime> ScanDate(Scanner& scanner, const TFormatSettings& formats) {
-  const auto day = scanner.ReadNumber();
-  if (!day || !scanner.Skip(formats.DateSeparator)) return std::nullopt;
-  const auto month = scanner.ReadNumber();
-  if (!month) return std::nullopt;
-  int year = 0;
-  if (scanner.Skip(formats.DateSeparator)) {
-    const auto written = scanner.ReadNumber();
-    if (!written) return std::nullopt;
-    year = written->digits > 2 ? written->value : CurrentYear() / 100 * 100 + written->value;
-    scanner.Skip(formats.DateSeparator);
-  } else {
-    year = CurrentYear();
+  const auto first = scanner.ReadNumber();
+  if (!first || !scanner.Skip(formats.DateSeparator)) return std::nullopt;
+  const auto second = scanner.ReadNumber();
+  if (!second) return std::nullopt;
+  const DateOrder order = OrderOf(formats.ShortDateFormat);
+  if (!scanner.Skip(formats.DateSeparator)) {
+    // No year: the current one, and the month first unless the format puts the day first.
+    if (order == DateOrder::kDayMonthYear) {
+      return TryEncodeDate(CurrentYear(), second->value, first->value);
+    }
+    return TryEncodeDate(CurrentYear(), first->value, second->value);
   }
-  return TryEncodeDate(year, month->value, day->value);
+  const auto third = scanner.ReadNumber();
+  if (!third) return std::nullopt;
+  scanner.Skip(formats.DateSeparator);
+  if (order == DateOrder::kDayMonthYear) {
+    return TryEncodeDate(FullYear(*third), second->value, first->value);
+  }
+  if (order == DateOrder::kMonthDayYear) {
+    return TryEncodeDate(FullYear(*third), first->value, second->value);
+  }
+  return TryEncodeDate(FullYear(*first), second->value, third->value);
 }
 
 enum class Marker { kNone, kMorning, kAfternoon };

@@ -29,9 +29,10 @@ std::string DateTimeToStr(TDateTime value, const TFormatSettings& formats);
 // each number, separator and marker and at the end; a number is a run of digits that ends
 // at a non-digit or once its value has reached 1000.
 //
-// Date: day, DateSeparator, month, optionally DateSeparator and year and after the year one
-// more DateSeparator. No year: the current one; a year of one or two digits: in the current
-// century. The whole text must make a valid date.
+// Date: two or three numbers parted by DateSeparator, in the order of ShortDateFormat (day,
+// month, year for "dd.mm.yyyy"), and after three numbers optionally one more DateSeparator.
+// Two numbers are the day and month of the current year; a year of one or two digits lies in
+// the current century. The whole text must make a valid date.
 TDateTime StrToDate(std::string_view text, const TFormatSettings& formats);
 // Time: hours, optionally TimeSeparator and minutes, then optionally TimeSeparator and
 // seconds, then optionally DecimalSeparator and milliseconds; a morning or afternoon marker

@@ -14,10 +14,10 @@ out=${2:-$build/screenshots}
 # shellcheck source=../tests/app/xvfb-session.sh
 source "$root/tests/app/xvfb-session.sh"
 
-cmake --build "$build" --target statswitch statswitch_faulty_read grab-window >/dev/null
+cmake --build "$build" --target statswitch statswitch_faulty_read xwindow >/dev/null
 statswitch=$build/app/statswitch
 faulty_read=$build/tests/app/faulty-read/statswitch
-grab=$build/tests/app/grab-window
+xwindow=$build/tests/app/xwindow
 
 mkdir -p "$out"
 work=$(mktemp -d)
@@ -48,7 +48,7 @@ stop_program() {
 # shot WINDOW-ID NAME: waits for the window to be drawn, then saves it.
 shot() {
   sleep 0.5
-  "$grab" "$1" "$out/$2.png"
+  "$xwindow" grab "$1" "$out/$2.png"
   echo "$out/$2.png"
 }
 

@@ -1,9 +1,8 @@
 // A 10 MB value written through the settings object (about 160 key writes of 64 KB each)
 // and read back. Runs as a program of its own, so its peak resident size is its own.
 
-#include <sys/resource.h>
-
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include "BenchFiles.h"
 #include "SafeIniFiles.h"

@@ -1,9 +1,8 @@
 // The cost of one key read once the file is known: against the stat() every call needs to
 // see whether the file changed, and on a large file against a small one.
 
-#include <sys/stat.h>
-
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include <memory>
 

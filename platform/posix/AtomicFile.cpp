@@ -17,12 +17,13 @@ constexpr mode_t kNewFileMode = 0666;  // the umask narrows it, as for any new f
 // Returned when the file system or a missing /proc rules out unnamed files.
 constexpr int kUnnamedUnavailable = -1;
 
-int ErrorOf(int result) { return result == 0 ? 0 : errno; }
+int ErrorOf(int result) {
+  return result == 0 ? 0 : errno;
+}
 
 int WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
-    ssize_t written =
-        RetryOnEintr([&] { return ::write(fd, content.data(), content.size()); });
+    ssize_t written = RetryOnEintr([&] { return ::write(fd, content.data(), content.size()); });
     if (written < 0) return errno;
     content.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -51,20 +52,19 @@ int CreateReplacingLeftover(const std::string& path, Create create) {
 
 // The content goes into a file without a name, which gets the temporary name only when it
 // is complete: a writer killed while writing leaves nothing behind.
-int PrepareUnnamed(const std::string& target, std::string_view content,
-                   const struct stat* existing, const std::string& temporaryPath, UniqueFd& fd) {
+int PrepareUnnamed(const std::string& target, std::string_view content, const struct stat* existing,
+                   const std::string& temporaryPath, UniqueFd& fd) {
   fd = UniqueFd(RetryOnEintr([&] {
     return ::open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
   }));
   if (!fd.valid()) {
-    return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kUnnamedUnavailable
-                                                                       : errno;
+    return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kUnnamedUnavailable : errno;
   }
   if (int error = Fill(fd.get(), content, existing)) return error;
   std::string self = "/proc/self/fd/" + std::to_string(fd.get());
   int error = CreateReplacingLeftover(temporaryPath, [&] {
-    return ErrorOf(::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporaryPath.c_str(),
-                            AT_SYMLINK_FOLLOW));
+    return ErrorOf(
+        ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporaryPath.c_str(), AT_SYMLINK_FOLLOW));
   });
   // Without /proc the descriptor has no path to link; a vanished directory shows up again
   // on the named way.
@@ -109,9 +109,8 @@ int ReplaceFile(const std::string& target, std::string_view content, const struc
 }
 
 int SyncFile(const std::string& path) {
-  UniqueFd directory(RetryOnEintr([&] {
-    return ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  }));
+  UniqueFd directory(RetryOnEintr(
+      [&] { return ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!directory.valid() && errno != EACCES) return errno;
   UniqueFd file(RetryOnEintr(
       [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));

@@ -20,8 +20,7 @@ class DirectoryLock {
   // exists but cannot be opened for reading, or the lock stays taken for `longestWait`: the
   // write goes on without it. Otherwise an errno value, such as ENOENT or ENOTDIR for a
   // missing directory.
-  int Acquire(const std::string& directory,
-              std::chrono::milliseconds longestWait = kLongestWait);
+  int Acquire(const std::string& directory, std::chrono::milliseconds longestWait = kLongestWait);
   bool Held() const { return fd_.valid(); }
 
  private:

@@ -11,11 +11,17 @@ namespace os::ini {
 namespace {
 
 // A C string ends at a zero byte: what lies behind one is out of the reader's sight.
-std::string_view CutAtZero(std::string_view text) { return text.substr(0, text.find('\0')); }
+std::string_view CutAtZero(std::string_view text) {
+  return text.substr(0, text.find('\0'));
+}
 
-std::string_view NameOrValue(std::string_view raw) { return CutAtZero(TrimBlanks(raw)); }
+std::string_view NameOrValue(std::string_view raw) {
+  return CutAtZero(TrimBlanks(raw));
+}
 
-std::string Fold(std::string_view name) { return LowerCase(std::string(TrimBlanks(name))); }
+std::string Fold(std::string_view name) {
+  return LowerCase(std::string(TrimBlanks(name)));
+}
 
 // Finds line ends with memchr, remembering where the next CR and the next LF lie, so a file
 // of a few huge lines is scanned at memory speed.
@@ -73,7 +79,9 @@ Line Classify(std::string_view text, std::size_t begin, std::size_t length) {
 
 }  // namespace
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -94,9 +102,8 @@ void Document::SplitLines() {
     std::size_t end = finder.Next(begin);
     Line line = Classify(text_, begin, end - begin);
     if (end < text_.size()) {
-      line.endLength = (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n')
-                           ? 2
-                           : 1;
+      line.endLength =
+          (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ? 2 : 1;
     }
     begin = line.End();
     if (line.kind == LineKind::kSection) {

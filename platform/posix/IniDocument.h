@@ -25,8 +25,8 @@ enum class LineKind : std::uint8_t {
 };
 
 struct Line {
-  std::size_t begin = 0;   // offset of the first byte in the text
-  std::size_t length = 0;  // bytes before the line end
+  std::size_t begin = 0;       // offset of the first byte in the text
+  std::size_t length = 0;      // bytes before the line end
   std::uint8_t endLength = 0;  // 0 for a last line without an end, 1 for CR or LF, 2 for CR LF
   LineKind kind = LineKind::kBlank;
   std::string_view name;   // header or key name, trimmed, ending at a zero byte if it holds one
@@ -77,7 +77,7 @@ class Document {
   const std::string text_;
   std::vector<Line> lines_;
   std::vector<Section> sections_;
-  std::unordered_map<std::string, std::size_t> sectionIndex_;  // folded name -> first copy
+  std::unordered_map<std::string, std::size_t> sectionIndex_;   // folded name -> first copy
   std::unordered_map<KeyId, std::size_t, KeyIdHash> keyIndex_;  // -> line of the first copy
 };
 

@@ -14,7 +14,9 @@ std::string KeyLine(std::string_view key, std::string_view text) {
 }
 
 // A last line without a line end must get one before anything can follow it.
-std::string_view LineEndBefore(const Line& line) { return line.endLength ? "" : kLineEnd; }
+std::string_view LineEndBefore(const Line& line) {
+  return line.endLength ? "" : kLineEnd;
+}
 
 // Where a new key of the section goes: after its last non-blank line, so the blank lines
 // that separate it from the next section stay where they are.

@@ -48,8 +48,8 @@ std::string_view DefaultText(const char* text) {
 class PosixProfile final : public ProfileStorage {
  public:
   std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
-                                         const char* defaultText, char* buffer,
-                                         std::uint32_t size, const char* fileName) override;
+                                         const char* defaultText, char* buffer, std::uint32_t size,
+                                         const char* fileName) override;
   bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
                                   const char* fileName) override;
 
@@ -127,10 +127,10 @@ int PosixProfile::Change(const char* section, const char* key, const char* text,
   {
     LoadedFile file;
     if (int error = cache_.Load(target, file)) return error;
-    std::optional<Splice> splice = !key    ? PlanEraseSection(*file.document, sectionName)
-                                   : !text ? PlanDeleteKey(*file.document, sectionName, keyName)
-                                           : PlanSetValue(*file.document, sectionName, keyName,
-                                                          value);
+    std::optional<Splice> splice = !key ? PlanEraseSection(*file.document, sectionName)
+                                   : !text
+                                       ? PlanDeleteKey(*file.document, sectionName, keyName)
+                                       : PlanSetValue(*file.document, sectionName, keyName, value);
     if (!splice) return 0;
     // Renaming over a read-only file would succeed; the write must fail as it does on Windows.
     if (file.status && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The built program on a private X server, driven from outside like a user would: what it
 # writes to the settings file for each key press, and how it starts when its read fails.
-# Usage: end-to-end.sh STATSWITCH FAULTY-READ-STATSWITCH
+# Usage: end-to-end.sh STATSWITCH FAULTY-READ-STATSWITCH XWINDOW
 set -euo pipefail
 
 statswitch=$1
 faulty_read=$2
+xwindow=$3
 here=$(dirname "$0")
 # shellcheck source=xvfb-session.sh
 source "$here/xvfb-session.sh"
@@ -50,10 +51,21 @@ start_program() {
   app=$!
 }
 
-stop_program() {
-  kill "$app"
-  wait "$app" 2>/dev/null || true
+# close_program WINDOW-ID: closes the window as the user does; the program must end at once,
+# with exit code 0, and write nothing on its way out.
+close_program() {
+  local before status=0
+  before=$(od -c <"$settings" 2>/dev/null || echo none)
+  "$xwindow" close "$1"
+  for _ in $(seq 200); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$app" 2>/dev/null && fail "the program went on after its window was closed"
+  wait "$app" || status=$?
   app=
+  [[ $status == 0 ]] || fail "the program ended with exit code $status"
+  [[ $(od -c <"$settings" 2>/dev/null || echo none) == "$before" ]] || fail "closing wrote the file"
 }
 
 start_xvfb
@@ -76,7 +88,7 @@ expect_file 1
 printf '[ABD]\r\nRecompute=00\r\n' >"$settings"
 press "$window" space
 expect_file 0
-stop_program
+close_program "$window"
 
 echo "--- a failed read at start-up"
 rm -f "$settings"
@@ -92,6 +104,6 @@ window=$(wait_for_window 'ЗЕЛВАРС')
 [[ ! -e $settings ]] || fail "the failed start wrote the settings file"
 press "$window" space
 expect_file 1
-stop_program
+close_program "$window"
 
 echo "1 passed, 0 failed"

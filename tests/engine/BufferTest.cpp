@@ -23,8 +23,9 @@ class BufferTest : public EngineTest, public ::testing::WithParamInterface<Buffe
 
 TEST_P(BufferTest, FillsBufferExactly) {
   const BufferCase& c = GetParam();
-  Given("[s]\r\nv=abcdef\r\nq=\"abcdef\"\r\nname1=1\r\nname2=2\r\nname3=3\r\n"
-        "[section1]\r\n[section2]\r\n[section3]\r\n");
+  Given(
+      "[s]\r\nv=abcdef\r\nq=\"abcdef\"\r\nname1=1\r\nname2=2\r\nname3=3\r\n"
+      "[section1]\r\n[section2]\r\n[section3]\r\n");
   ReadResult result = Call(c.section, c.key, c.defaultText, c.size);
   EXPECT_EQ(result.returned, c.returned);
   EXPECT_EQ(result.buffer, c.buffer);
@@ -57,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         BufferCase{"SectionsInOneByte", nullptr, nullptr, nullptr, 1, 0, "\0"s},
         BufferCase{"SectionsInZeroBytes", nullptr, nullptr, nullptr, 0, 0, ""},
         // Keys of s: "v", "q", "name1".."name3" need 2 + 2 + 18 + 1 = 23 bytes.
-        BufferCase{"KeysFit", "s", nullptr, nullptr, 24, 22,
-                   "v\0q\0name1\0name2\0name3\0\0#"s},
+        BufferCase{"KeysFit", "s", nullptr, nullptr, 24, 22, "v\0q\0name1\0name2\0name3\0\0#"s},
         BufferCase{"KeysCut", "s", nullptr, nullptr, 20, 18, "v\0q\0name1\0name2\0na\0\0"s},
         BufferCase{"KeysOfMissingSection", "none", nullptr, nullptr, 4, 0, "\0###"s}),
     [](const ::testing::TestParamInfo<BufferCase>& info) { return info.param.name; });
@@ -72,7 +72,8 @@ TEST_F(EngineTest, LongValuesInTheSettingsBuffer) {
   struct {
     const char* key;
     std::string expected;
-  } cases[] = {{"quoted", std::string(65532, 'q')}, {"bare", bare}, {"longer", longer.substr(0, 65534)}};
+  } cases[] = {
+      {"quoted", std::string(65532, 'q')}, {"bare", bare}, {"longer", longer.substr(0, 65534)}};
   for (const auto& c : cases) {
     ReadResult result = Call("s", c.key, nullptr, 65535);
     EXPECT_EQ(result.returned, c.expected.size()) << c.key;

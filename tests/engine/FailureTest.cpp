@@ -69,8 +69,8 @@ TEST_F(EngineTest, PathErrors) {
   } cases[] = {{dir_.File("missing/test.ini"), ENOENT},
                {dir_.File("plain/test.ini"), ENOTDIR},
                {dir_.File(longName), ENAMETOOLONG}};
-  const WriteCall calls[] = {{"s", "k", "v"}, {"s", "k", nullptr}, {"s", nullptr, nullptr},
-                             {nullptr, nullptr, nullptr}};
+  const WriteCall calls[] = {
+      {"s", "k", "v"}, {"s", "k", nullptr}, {"s", nullptr, nullptr}, {nullptr, nullptr, nullptr}};
   for (const auto& c : cases) {
     for (const WriteCall& call : calls) {
       WriteResult result = Write(call.section, call.key, call.text, c.path);
@@ -83,8 +83,8 @@ TEST_F(EngineTest, PathErrors) {
 // A directory in the file's place: access denied, which the layer above retries, as Windows'.
 TEST_F(EngineTest, DirectoryInPlaceOfFile) {
   ASSERT_TRUE(std::filesystem::create_directory(Path()));
-  for (const WriteCall& call : {WriteCall{"s", "k", "v"}, WriteCall{"s", "k", nullptr},
-                                WriteCall{"s", nullptr, nullptr}}) {
+  for (const WriteCall& call :
+       {WriteCall{"s", "k", "v"}, WriteCall{"s", "k", nullptr}, WriteCall{"s", nullptr, nullptr}}) {
     WriteResult result = Write(call.section, call.key, call.text);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, static_cast<std::uint32_t>(EISDIR));

@@ -84,11 +84,10 @@ TEST_F(EngineTest, NoOpWritesLeaveFileUntouched) {
   const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, Path().c_str(), old, 0), 0);
   const struct stat before = StatusOf(Path());
-  for (const WriteCall& call : {WriteCall{"s", "k", "same"}, WriteCall{"S", " K ", "same"},
-                                WriteCall{"s", "missing", nullptr},
-                                WriteCall{"missing", "k", nullptr},
-                                WriteCall{"missing", nullptr, nullptr},
-                                WriteCall{nullptr, nullptr, nullptr}}) {
+  for (const WriteCall& call :
+       {WriteCall{"s", "k", "same"}, WriteCall{"S", " K ", "same"},
+        WriteCall{"s", "missing", nullptr}, WriteCall{"missing", "k", nullptr},
+        WriteCall{"missing", nullptr, nullptr}, WriteCall{nullptr, nullptr, nullptr}}) {
     EXPECT_TRUE(Write(call.section, call.key, call.text).ok);
   }
   const struct stat after = StatusOf(Path());

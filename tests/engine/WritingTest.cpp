@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                   kHead + kFirst + kGap + "[Second]\r\nBeta=7\r\nBeta=3\r\n" + kLast},
         WriteCase{"SameValueChangesNothing", kForeign, {{"first", "alpha", "1"}}, kForeign},
         WriteCase{"MissingKeyDeleteChangesNothing", kForeign, {{"first", "x", nullptr}}, kForeign},
-        WriteCase{"MissingSectionEraseChangesNothing", kForeign, {{"x", nullptr, nullptr}},
-                  kForeign},
+        WriteCase{
+            "MissingSectionEraseChangesNothing", kForeign, {{"x", nullptr, nullptr}}, kForeign},
         WriteCase{"DeleteLastLineWithoutEnd",
                   "[s]\r\nk=1\r\nj=2"s,
                   {{"s", "j", nullptr}},
@@ -117,15 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "[s]\r\nlong=" + std::string(70000, 'x') + "\r\n[t]\r\nk=2\r\n"},
         WriteCase{"EmptyFileGetsSection", ""s, {{"s", "k", "v"}}, "[s]\r\nk=v\r\n"s},
         WriteCase{"NewFile", std::nullopt, {{"s", "k", "v"}}, "[s]\r\nk=v\r\n"s},
-        WriteCase{"NewFileEmptyValue", std::nullopt, {{"ABD", "Recompute", ""}},
+        WriteCase{"NewFileEmptyValue",
+                  std::nullopt,
+                  {{"ABD", "Recompute", ""}},
                   "[ABD]\r\nRecompute=\r\n"s},
         WriteCase{"BuildUp",
                   std::nullopt,
                   {{"a", "k1", "1"}, {"a", "k2", "2"}, {"b", "k3", "3"}, {"a", "k1", "4"}},
                   "[a]\r\nk1=4\r\nk2=2\r\n[b]\r\nk3=3\r\n"s},
-        WriteCase{"DeleteOnMissingFileCreatesNothing", std::nullopt, {{"s", "k", nullptr}},
-                  std::nullopt},
-        WriteCase{"EraseOnMissingFileCreatesNothing", std::nullopt, {{"s", nullptr, nullptr}},
+        WriteCase{
+            "DeleteOnMissingFileCreatesNothing", std::nullopt, {{"s", "k", nullptr}}, std::nullopt},
+        WriteCase{"EraseOnMissingFileCreatesNothing",
+                  std::nullopt,
+                  {{"s", nullptr, nullptr}},
                   std::nullopt},
         WriteCase{"SwitchSequenceOnMissingFile",
                   std::nullopt,
@@ -138,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What was written reads back as written, whatever the bytes (blanks at the edges aside).
 TEST_F(EngineTest, WrittenValuesReadBack) {
-  const std::string texts[] = {"plain", "with = and ; inside", "\"quoted\"", "Значение", "",
-                               std::string(65534, 'z')};
+  const std::string texts[] = {"plain", "with = and ; inside",  "\"quoted\"", "Значение",
+                               "",      std::string(65534, 'z')};
   for (const std::string& text : texts) {
     ASSERT_TRUE(Write("s", "k", text.c_str()).ok);
     std::string expected = text == "\"quoted\"" ? "quoted" : text;

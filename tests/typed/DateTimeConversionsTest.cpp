@@ -147,6 +147,22 @@ TEST(StrToDate, RejectsOtherTexts) {
                             "05.03.2024 AM", "05.03.2024 13:05:09.042"});
 }
 
+TEST(StrToDate, TakesTheOrderOfTheShortDateFormat) {
+  const int year = CurrentYear();
+  TFormatSettings formats = ValueFormats;
+  formats.DateSeparator = '/';
+  formats.ShortDateFormat = "mm/dd/yy";
+  EXPECT_EQ(StrToDate("03/05/2024", formats), At(2024, 3, 5));
+  EXPECT_EQ(StrToDate("3/5/24", formats), At(year / 100 * 100 + 24, 3, 5));
+  EXPECT_EQ(StrToDate("3/5", formats), At(year, 3, 5));
+  EXPECT_THROW(StrToDate("31/12/2024", formats), EConvertError);
+  formats.ShortDateFormat = "yyyy/MM/dd";
+  EXPECT_EQ(StrToDate("2024/3/5/", formats), At(2024, 3, 5));
+  EXPECT_EQ(StrToDate("24/3/5", formats), At(year / 100 * 100 + 24, 3, 5));
+  EXPECT_EQ(StrToDate("3/5", formats), At(year, 3, 5));
+  EXPECT_EQ(StrToDateTime("2024/3/5 13:05", formats), At(2024, 3, 5, 13, 5));
+}
+
 TEST(StrToTime, ReadsHoursToMilliseconds) {
   const Read cases[] = {
       {"13:05:09.042", At(1899, 12, 30, 13, 5, 9, 42)},

@@ -191,6 +191,28 @@ TEST_F(TypedValues, ValuesOutsideTheCalendarAreNotWritten) {
   EXPECT_EQ(RawKey("S", "K"), "<absent>");
 }
 
+// The base class keeps typed values in the user's locale's forms (on Linux the C locale's),
+// and they read back there too.
+TEST_F(TypedValues, PlainIniFilesUseTheLocalesForms) {
+  TIniFile plain(path);
+  const TDateTime afternoon = At(2024, 3, 5, 13, 5, 9, 42);
+  plain.WriteDate("S", "Date", afternoon);
+  plain.WriteTime("S", "Time", afternoon);
+  plain.WriteDateTime("S", "DateTime", afternoon);
+  plain.WriteFloat("S", "Float", -0.00001);
+  EXPECT_EQ(RawKey("S", "Date"), "03/05/24");
+  EXPECT_EQ(RawKey("S", "Time"), "13:05:09");
+  EXPECT_EQ(RawKey("S", "DateTime"), "03/05/24 13:05:09");
+  EXPECT_EQ(RawKey("S", "Float"), "-1E-5");
+  EXPECT_EQ(plain.ReadDate("S", "Date", kDefault), At(CurrentYear() / 100 * 100 + 24, 3, 5));
+  EXPECT_EQ(plain.ReadTime("S", "Time", kDefault), At(1899, 12, 30, 13, 5, 9));
+  EXPECT_EQ(plain.ReadDateTime("S", "DateTime", kDefault),
+            At(CurrentYear() / 100 * 100 + 24, 3, 5, 13, 5, 9));
+  EXPECT_EQ(plain.ReadFloat("S", "Float", kDefault), -0.00001);
+  EXPECT_EQ(plain.ReadDate("S", "Time", kDefault), kDefault);
+  EXPECT_EQ(plain.ReadFloat("S", "Absent", kDefault), kDefault);
+}
+
 // Stands in its own string operations, to show which ones the typed operations use.
 class ScriptedIniFile : public TSafeIniFile {
  public:
