@@ -2,6 +2,7 @@
 // error context each operation adds to what fails inside it.
 #include "SafeIniFiles.h"
 
+#include "ErrorContext.h"
 #include "Exceptions.h"
 #include "LockEntry.h"
 #include "Messages.h"
@@ -12,16 +13,6 @@ namespace {
 
 constexpr const char* kLockNamePrefix = "ini file lock mutex";
 
-// Runs `body`; an error of the root class leaves as a copy of its class that names `context`
-// in front of its message. Errors of other classes pass unchanged.
-template <class Body>
-auto WithContext(const char* context, Body body) -> decltype(body()) {
-  try {
-    return body();
-  } catch (const Exception& error) {
-    ChainError(error, context);
-  }
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Typed values of TSafeIniFile: conversions in the fixed forms of ValueFormats around the
 // object's own string operations, with each operation's name added to what fails.
 #include "DateTimeConversions.h"
+#include "ErrorContext.h"
 #include "Exceptions.h"
 #include "FloatConversions.h"
 #include "SafeIniFiles.h"
@@ -8,14 +9,6 @@
 
 namespace {
 
-template <class Body>
-auto WithContext(const char* context, Body body) {
-  try {
-    return body();
-  } catch (const Exception& error) {
-    ChainError(error, context);
-  }
-}
 
 // The reader `Read` in the fixed forms, its errors chained with the context. A rejected text
 // stays an EConvertError, which the typed read turns into the default; the errors of
