@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* kLockNamePrefix = "ini file lock mutex";
 
-
 }  // namespace
 
 TSafeIniFile::TSafeIniFile(const std::string& fileName)
