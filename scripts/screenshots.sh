@@ -21,28 +21,13 @@ xwindow=$build/tests/app/xwindow
 
 mkdir -p "$out"
 work=$(mktemp -d)
-app=
-cleanup() {
-  if [[ -n $app ]]; then
-    kill "$app" 2>/dev/null || true
-    wait "$app" 2>/dev/null || true
-  fi
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'end_session; rm -rf "$work"' EXIT
 export WINDIR=$work
 
-start_program() {
+# start COMMAND...: the program from no settings file, its remarks kept off the output.
+start() {
   rm -f "$work/cnf.ini"
-  "$@" 2>/dev/null &
-  app=$!
-}
-
-stop_program() {
-  kill "$app"
-  wait "$app" 2>/dev/null || true
-  app=
+  start_program "$@" 2>/dev/null
 }
 
 # shot WINDOW-ID NAME: waits for the window to be drawn, then saves it.
@@ -53,23 +38,23 @@ shot() {
 }
 
 start_xvfb
-start_program "$statswitch"
+start "$statswitch"
 window=$(wait_for_window 'ЗЕЛВАРС')
 shot "$window" enabled
 press "$window" space
 shot "$window" disabled
-stop_program
+kill_program
 
-start_program "$faulty_read"
+start "$faulty_read"
 box=$(wait_for_window '^statswitch$')
 shot "$box" error-box
 press "$box" space
 window=$(wait_for_window 'ЗЕЛВАРС')
 shot "$window" failed-read
-stop_program
+kill_program
 
 # Qt takes the density from the X resources of a desktop session; here it is told directly.
-start_program env QT_FONT_DPI=144 "$statswitch"
+start env QT_FONT_DPI=144 "$statswitch"
 window=$(wait_for_window 'ЗЕЛВАРС')
 shot "$window" enabled-144dpi
-stop_program
+kill_program

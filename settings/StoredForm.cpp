@@ -105,9 +105,11 @@ void TSafeIniFile::RemoveValueKeys(const std::string& section, const std::string
   LockEntry lock(*this);
   const std::int32_t count = ReadInt(section, key + CountSuffix, NotFoundCount);
   if (count != NotFoundCount) {
-    TIniFile::DeleteKey(section, key + CountSuffix);
-    TIniFile::DeleteKey(section, key + HashSuffix);
+    // The count goes last: a process killed half-way leaves it in place, so the next write
+    // removes the rest, and no line key outlives the count that names it.
     for (std::int32_t n = count; n >= 2; --n) TIniFile::DeleteKey(section, LineKey(key, n));
+    TIniFile::DeleteKey(section, key + HashSuffix);
+    TIniFile::DeleteKey(section, key + CountSuffix);
   }
   if (alsoValueKey) TIniFile::DeleteKey(section, key);
 }

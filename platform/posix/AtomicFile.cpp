@@ -31,10 +31,14 @@ int WriteAll(int fd, std::string_view content) {
 }
 
 // Owner and permissions go over before the content, so the content is never open to more
-// accounts than the old file was. An owner we may not give away stays ours.
+// accounts than the old file was. An owner we may not give away (EPERM), or that this user
+// namespace cannot name (EINVAL), stays ours.
 int Fill(int fd, std::string_view content, const struct stat* existing) {
   if (existing) {
-    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0 && errno != EPERM) return errno;
+    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0 && errno != EPERM &&
+        errno != EINVAL) {
+      return errno;
+    }
     if (::fchmod(fd, existing->st_mode & 07777) != 0) return errno;
   }
   return WriteAll(fd, content);

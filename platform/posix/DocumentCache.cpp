@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "UniqueFd.h"
+#include "Utf16File.h"
 
 namespace os::ini {
 
@@ -57,7 +58,9 @@ int ReadAll(int fd, std::string& text) {
 // Reads the whole file; `status` describes the content read. A file that changed while it
 // was read (same descriptor, other signature afterwards) is read again.
 int ReadFile(const std::string& path, std::string& text, struct stat& status) {
-  UniqueFd fd(RetryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+  // O_NONBLOCK: should a FIFO take the file's place after the stat, the open must not hang.
+  UniqueFd fd(
+      RetryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
   if (!fd.valid()) return errno;
   for (int attempt = 1;; ++attempt) {
     if (::fstat(fd.get(), &status) != 0) return errno;
@@ -97,24 +100,27 @@ int DocumentCache::Load(const std::string& path, LoadedFile& file) {
 
   Entry* entry = Find(path);
   if (entry && entry->settled && entry->signature == FileSignature::Of(status)) {
-    file = {entry->document, status};
+    file = {entry->document, status, entry->unicode};
     return 0;
   }
   std::string text;
   if (int error = ReadFile(path, text, status)) return error;
+  const bool unicode = IsUtf16File(text);
+  if (unicode) text = DecodeUtf16File(text);
   auto document = std::make_shared<const Document>(std::move(text));
-  Store({path, FileSignature::Of(status), IsSettled(status.st_ctim), document});
-  file = {std::move(document), status};
+  Store({path, FileSignature::Of(status), IsSettled(status.st_ctim), unicode, document});
+  file = {std::move(document), status, unicode};
   return 0;
 }
 
 // Trusted at once: the engine's writers replace the file under the directory lock, so the
 // next change brings a new inode; only a program racing this very write could go unseen.
-void DocumentCache::Adopt(const std::string& path, std::string text, const struct stat& status) {
+void DocumentCache::Adopt(const std::string& path, std::string text, const struct stat& status,
+                          bool unicode) {
   // The old document goes first, so the old and the new text are not both held for long.
   Forget(path);
   auto document = std::make_shared<const Document>(std::move(text));
-  Store({path, FileSignature::Of(status), true, std::move(document)});
+  Store({path, FileSignature::Of(status), true, unicode, std::move(document)});
 }
 
 DocumentCache::Entry* DocumentCache::Find(const std::string& path) {

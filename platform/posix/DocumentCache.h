@@ -29,6 +29,7 @@ struct FileSignature {
 struct LoadedFile {
   std::shared_ptr<const Document> document;  // an empty document when there is no file
   std::optional<struct stat> status;         // set when the file exists
+  bool unicode = false;  // a UTF-16 file, whose document holds its text in UTF-8
 };
 
 class DocumentCache {
@@ -38,9 +39,9 @@ class DocumentCache {
   // one or cannot be read; `file` then holds an empty document.
   int Load(const std::string& path, LoadedFile& file);
 
-  // Takes `text`, just written by this process to the file `status` describes, as the
-  // current document of `path`.
-  void Adopt(const std::string& path, std::string text, const struct stat& status);
+  // Takes `text`, just written by this process to the file `status` describes (in UTF-16
+  // when `unicode`), as the current document of `path`.
+  void Adopt(const std::string& path, std::string text, const struct stat& status, bool unicode);
 
  private:
   struct Entry {
@@ -49,6 +50,7 @@ class DocumentCache {
     // False while the file's change time is so recent that another change within the file
     // system's clock tick would leave the signature as it is.
     bool settled = false;
+    bool unicode = false;
     std::shared_ptr<const Document> document;
   };
 

@@ -18,6 +18,7 @@
 #include "posix/FilePaths.h"
 #include "posix/IniEdit.h"
 #include "posix/ProfileBuffer.h"
+#include "posix/Utf16File.h"
 
 namespace os {
 
@@ -28,6 +29,15 @@ using namespace ini;
 // A line break inside a name or a value would split its line and corrupt the file.
 bool HoldsLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// The line `key=text` must read back as that key. A key holding '=' would read as the text
+// before it (and could change another key's value); a key starting with '[' on a line that
+// holds a ']' would read as a section header and carry the keys after it away.
+bool ReadsBackAsKey(std::string_view key, std::string_view text) {
+  if (key.find('=') != std::string_view::npos) return false;
+  return !key.starts_with('[') ||
+         (key.find(']') == std::string_view::npos && text.find(']') == std::string_view::npos);
 }
 
 // One pair of matching quotes around a value is not part of it.
@@ -112,7 +122,8 @@ int PosixProfile::Change(const char* section, const char* key, const char* text,
   std::string_view keyName = key ? TrimBlanks(key) : std::string_view();
   std::string_view value = text ? text : "";
   if (sectionName.empty() || HoldsLineBreak(sectionName) ||
-      (key && (keyName.empty() || HoldsLineBreak(keyName) || HoldsLineBreak(value)))) {
+      (key && (keyName.empty() || HoldsLineBreak(keyName) || HoldsLineBreak(value))) ||
+      (key && text && !ReadsBackAsKey(keyName, value))) {
     return EINVAL;
   }
 
@@ -124,6 +135,7 @@ int PosixProfile::Change(const char* section, const char* key, const char* text,
 
   std::string next;
   std::optional<struct stat> existing;
+  bool unicode = false;
   {
     LoadedFile file;
     if (int error = cache_.Load(target, file)) return error;
@@ -138,13 +150,15 @@ int PosixProfile::Change(const char* section, const char* key, const char* text,
     }
     next = ApplySplice(file.document->Text(), *splice);
     existing = file.status;
+    unicode = file.unicode;
   }
+  const std::string utf16 = unicode ? EncodeUtf16File(next) : std::string();
   struct stat written {};
-  if (int error = ReplaceFile(target, next, existing ? &*existing : nullptr,
+  if (int error = ReplaceFile(target, unicode ? utf16 : next, existing ? &*existing : nullptr,
                               TemporaryPathFor(target, directoryLock.Held()), written)) {
     return error;
   }
-  cache_.Adopt(target, std::move(next), written);
+  cache_.Adopt(target, std::move(next), written, unicode);
   unflushed_.insert(target);
   return 0;
 }

@@ -49,6 +49,8 @@ const StoredCase kStoredCases[] = {
     {"DoubleZero", FileWithKey("00"), &kDisabled},
 };
 
+void PrintTo(const StoredCase& stored, std::ostream* out) { *out << stored.label; }
+
 class StoredTextTest : public WindowFixture, public ::testing::WithParamInterface<StoredCase> {};
 
 TEST_P(StoredTextTest, WindowShowsTheStateAndWritesNothing) {
@@ -69,6 +71,8 @@ struct ClickCase {
   const char* firstWrite;
   const char* secondWrite;
 };
+
+void PrintTo(const ClickCase& click, std::ostream* out) { *out << click.label; }
 
 class ClickTest : public WindowFixture, public ::testing::WithParamInterface<ClickCase> {};
 

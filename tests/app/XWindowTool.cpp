@@ -2,13 +2,14 @@
 //   xwindow grab WINDOW-ID FILE.png  saves the window's pixels, as the X server holds them
 //   xwindow close WINDOW-ID          asks the window to close, as a window manager does when
 //                                    the user clicks its close box
-#include <X11/Xlib.h>
-
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <cstdio>
 #include <string>
+
+// Xlib's macros (Bool, Status, None) would break Qt's headers: it comes after them.
+#include <X11/Xlib.h>
 
 namespace {
 

@@ -19,16 +19,7 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d)
-app=
-cleanup() {
-  if [[ -n $app ]]; then
-    kill "$app" 2>/dev/null || true
-    wait "$app" 2>/dev/null || true
-  fi
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'end_session; rm -rf "$work"' EXIT
 
 fail() {
   echo "FAIL: $*" >&2
@@ -46,11 +37,6 @@ expect_file() {  # expect_file VALUE: waits until the settings file holds just t
   fail "expected Recompute=$1, the file holds: $(od -c <"$settings" 2>/dev/null || echo nothing)"
 }
 
-start_program() {
-  "$1" &
-  app=$!
-}
-
 # close_program WINDOW-ID: closes the window as the user does; the program must end at once,
 # with exit code 0, and write nothing on its way out.
 close_program() {
@@ -58,12 +44,12 @@ close_program() {
   before=$(od -c <"$settings" 2>/dev/null || echo none)
   "$xwindow" close "$1"
   for _ in $(seq 200); do
-    kill -0 "$app" 2>/dev/null || break
+    kill -0 "$APP_PID" 2>/dev/null || break
     sleep 0.05
   done
-  kill -0 "$app" 2>/dev/null && fail "the program went on after its window was closed"
-  wait "$app" || status=$?
-  app=
+  kill -0 "$APP_PID" 2>/dev/null && fail "the program went on after its window was closed"
+  wait "$APP_PID" || status=$?
+  APP_PID=
   [[ $status == 0 ]] || fail "the program ended with exit code $status"
   [[ $(od -c <"$settings" 2>/dev/null || echo none) == "$before" ]] || fail "closing wrote the file"
 }

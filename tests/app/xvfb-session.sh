@@ -1,5 +1,6 @@
 # Helpers for driving the program on a private X server; sourced by the end-to-end test and
-# by scripts/screenshots.sh.
+# by scripts/screenshots.sh. A script starts the server, then one program at a time, and calls
+# end_session on its way out.
 
 # start_xvfb [SCREEN] [DPI]: starts Xvfb on a display number it picks itself and exports
 # DISPLAY; XVFB_PID names the server.
@@ -19,6 +20,9 @@ start_xvfb() {
   fi
   export DISPLAY=":$(head -n1 "$display_file")"
   rm -f "$display_file"
+  # Qt wants a private runtime folder and complains at each start when there is none.
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
 }
 
 stop_xvfb() {
@@ -26,6 +30,7 @@ stop_xvfb() {
     kill "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=
+    rm -rf "$XDG_RUNTIME_DIR"
   fi
 }
 
@@ -41,7 +46,27 @@ wait_for_window() {
 }
 
 # press WINDOW-ID KEY: a key press and release sent to the window. Without a window manager
-# nothing activates windows, but the focused control of the window still gets the key.
+# nothing activates windows, but the focused control of the window still gets the key. (xdotool
+# remarks on stderr that the server reports no focused window; its exit code tells failures.)
 press() {
-  xdotool key --window "$1" "$2"
+  xdotool key --window "$1" "$2" 2>/dev/null
+}
+
+# start_program COMMAND...: starts the program in the background; APP_PID names it.
+start_program() {
+  "$@" &
+  APP_PID=$!
+}
+
+kill_program() {
+  if [[ -n ${APP_PID:-} ]]; then
+    kill "$APP_PID" 2>/dev/null || true
+    wait "$APP_PID" 2>/dev/null || true
+    APP_PID=
+  fi
+}
+
+end_session() {
+  kill_program
+  stop_xvfb
 }

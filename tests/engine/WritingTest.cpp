@@ -85,6 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                   kForeign,
                   {{" Second\t", " Beta ", "7"}},
                   kHead + kFirst + kGap + "[Second]\r\nBeta=7\r\nBeta=3\r\n" + kLast},
+        WriteCase{"KeysWithBracketsThatStayKeys",
+                  "[s]\r\n"s,
+                  {{"s", "[k", "v"}, {"s", "k]", "[v]"}, {"s", "x", "[v]"}},
+                  "[s]\r\n[k=v\r\nk]=[v]\r\nx=[v]\r\n"s},
         WriteCase{"SameValueChangesNothing", kForeign, {{"first", "alpha", "1"}}, kForeign},
         WriteCase{"MissingKeyDeleteChangesNothing", kForeign, {{"first", "x", nullptr}}, kForeign},
         WriteCase{

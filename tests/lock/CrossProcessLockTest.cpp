@@ -118,7 +118,7 @@ TEST_F(CrossProcessLockTest, ExecutedProgramHoldsNothing) {
   ChildProcess holder([&] {
     TestLock lock(locks_, "held");
     if (!lock.Wait()) return 1;
-    execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+    execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
     return 2;
   });
   execed.CloseWriteEnd();

@@ -182,6 +182,32 @@ TEST_F(StoredForm, DeleteRemovesTheValueWithItsCompanions) {
   EXPECT_EQ(FileText(), "[S]\r\nOther=kept\r\n");
 }
 
+TEST_F(StoredForm, CompanionsGoBeforeTheCountThatNamesThem) {
+  // A writer killed half-way through the removal must leave the count behind, so that the
+  // next write finds and removes the rest.
+  class DeletionLog : public os::ProfileStorage {
+   public:
+    std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
+                                           const char* defaultText, char* buffer,
+                                           std::uint32_t size, const char* fileName) override {
+      return os::SystemProfile().GetPrivateProfileStringA(section, key, defaultText, buffer, size,
+                                                          fileName);
+    }
+    bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
+                                    const char* fileName) override {
+      if (section && key && !text) deleted.push_back(key);
+      return os::SystemProfile().WritePrivateProfileStringA(section, key, text, fileName);
+    }
+    std::vector<std::string> deleted;
+  };
+  WriteAndRead(std::string(2 * 65532 + 1, 'x'));
+  DeletionLog log;
+  os::ScopedProfile installed(log);
+  WriteAndRead("short");
+  EXPECT_EQ(log.deleted,
+            (std::vector<std::string>{"K__$Line3", "K__$Line2", "K__$Hash", "K__$Count"}));
+}
+
 TEST_F(StoredForm, DeleteWithoutAReadableCountRemovesTheValueKeyAlone) {
   for (const std::string count : {"", "many"}) {
     SetRawKey("S", "K", "v");
