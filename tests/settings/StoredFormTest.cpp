@@ -1,6 +1,7 @@
 // How values are laid out over keys: line-break tokens, chunks, quotes, companion keys.
 #include <gtest/gtest.h>
 
+#include "ProfileStorage.h"
 #include "SettingsFixture.h"
 
 namespace {
