@@ -27,7 +27,9 @@ struct StatePresentation {
 constexpr StatePresentation kDisabledState{"Включить сбор статистики", "Отключен", clRed};
 constexpr StatePresentation kEnabledState{"Отключить сбор статистики", "Включен", clGreen};
 
-std::string SettingsPath() { return WindowsDirectory() + kSettingsFileName; }
+std::string SettingsPath() {
+  return WindowsDirectory() + kSettingsFileName;
+}
 
 }  // namespace
 

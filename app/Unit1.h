@@ -10,9 +10,9 @@ class TForm1 : public TForm {
  public:
   TForm1();
 
-  TLabel* const Label1;   // the explanation
-  TLabel* const Label2;   // "at the moment the statistics pass is:"
-  TLabel* const Label3;   // the state, as a coloured word
+  TLabel* const Label1;    // the explanation
+  TLabel* const Label2;    // "at the moment the statistics pass is:"
+  TLabel* const Label3;    // the state, as a coloured word
   TButton* const Button1;  // names the action it performs; its Tag holds the state shown
 
   void FormCreate(TObject* Sender);

@@ -77,7 +77,6 @@ class TForm : public TObject {
   const std::string Name;
   TNotifyEvent OnCreate;  // runs once the window is built, before it is first shown
 
-  const std::string& Caption() const { return FCaption; }
   void Show();
 
   // The control of that name and kind; the program and its description must agree.
@@ -89,8 +88,8 @@ class TForm : public TObject {
   void DoCreate();
   TControl* FindControlByName(const std::string& name) const;
 
-  std::string FCaption;
   std::unique_ptr<forms::FormPeer> FPeer;
+  // After the window's peer, so the controls' peers go first: the window owns what they draw.
   std::vector<std::unique_ptr<TControl>> FControls;
 };
 
@@ -112,9 +111,11 @@ class TApplication : public TObject {
  public:
   TApplication();
 
-  std::string Title;               // the program file's name, unless the program sets another
-  TIcon Icon{"MAINICON"};          // the window icon
-  bool MainFormOnTaskBar = false;  // the main window, not the application, on the taskbar
+  std::string Title;       // the program file's name, unless the program sets another
+  TIcon Icon{"MAINICON"};  // the window icon
+  // The main window, not the application's hidden one, has the taskbar button. Toolkits that
+  // give every top-level window a button of its own (Qt) have nothing to do for it.
+  bool MainFormOnTaskBar = false;
 
   // Starts the toolkit; later calls do nothing, and creating a form does it too.
   void Initialize();
@@ -123,7 +124,6 @@ class TApplication : public TObject {
   // before its creation event runs. The first form created is the main window.
   template <class Form>
   void CreateForm(Form*& form);
-  TForm* MainForm() const { return FMainForm; }
 
   // Shows the main window and dispatches input until the main window is closed, then shuts
   // the program's windows down.

@@ -11,12 +11,20 @@ using TColor = std::uint32_t;
 constexpr TColor RGB(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   return red | (green << 8) | (blue << 16);
 }
-constexpr std::uint8_t RedOf(TColor color) { return color & 0xFF; }
-constexpr std::uint8_t GreenOf(TColor color) { return (color >> 8) & 0xFF; }
-constexpr std::uint8_t BlueOf(TColor color) { return (color >> 16) & 0xFF; }
+constexpr std::uint8_t RedOf(TColor color) {
+  return color & 0xFF;
+}
+constexpr std::uint8_t GreenOf(TColor color) {
+  return (color >> 8) & 0xFF;
+}
+constexpr std::uint8_t BlueOf(TColor color) {
+  return (color >> 16) & 0xFF;
+}
 
 inline constexpr TColor clSystemColor = 0x80000000;
-constexpr bool IsSystemColor(TColor color) { return (color & 0xFF000000) == clSystemColor; }
+constexpr bool IsSystemColor(TColor color) {
+  return (color & 0xFF000000) == clSystemColor;
+}
 
 inline constexpr TColor clWindowText = clSystemColor | 8;  // text on windows and buttons
 inline constexpr TColor clBtnFace = clSystemColor | 15;    // dialog and button background

@@ -44,7 +44,8 @@ os::LockHandle CreateFileLock(const std::string& lockName) {
   os::NamedLocks& locks = os::Locks();
   const std::unique_ptr<os::LockSecurity> security = locks.InitializeLockSecurity();
   if (!security) RaiseLockError("Error InitializeSecurityDescriptor: ");
-  if (!locks.AllowWaitAndReleaseOnly(*security)) RaiseLockError("Error SetSecurityDescriptorDacl: ");
+  if (!locks.AllowWaitAndReleaseOnly(*security))
+    RaiseLockError("Error SetSecurityDescriptorDacl: ");
   // The machine-wide name first, so that every session shares the lock; the session's own
   // namespace only when that is refused.
   os::LockHandle lock = locks.CreateNamedLock(std::string(kGlobalNamespace) + lockName, *security);

@@ -72,7 +72,8 @@ void HandOverBetweenProcesses(benchmark::State& state) {
     locks.ReleaseLock(lock);
     AwaitPhase(baton, kIdle);
     const double seconds = std::chrono::duration<double>(
-        Clock::duration(baton.enteredAt.load() - baton.releasedAt.load())).count();
+                               Clock::duration(baton.enteredAt.load() - baton.releasedAt.load()))
+                               .count();
     state.SetIterationTime(seconds);
     latencies.push_back(seconds * 1e6);
   }
@@ -82,7 +83,9 @@ void HandOverBetweenProcesses(benchmark::State& state) {
   munmap(memory, sizeof(Baton));
 
   std::sort(latencies.begin(), latencies.end());
-  auto percentile = [&](double p) { return latencies[static_cast<std::size_t>(p * (latencies.size() - 1))]; };
+  auto percentile = [&](double p) {
+    return latencies[static_cast<std::size_t>(p * (latencies.size() - 1))];
+  };
   state.counters["p50_us"] = percentile(0.5);
   state.counters["p99_us"] = percentile(0.99);
   state.counters["max_us"] = latencies.back();

@@ -38,9 +38,11 @@ double TimeOneStart(const std::vector<std::string>& environment) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
   std::vector<char*> envp;
-  for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+  for (const std::string& variable : environment)
+    envp.push_back(const_cast<char*>(variable.c_str()));
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(STARTUP_PROBE), nullptr};
+  char reportFd[] = "3";
+  char* argv[] = {const_cast<char*>(STARTUP_PROBE), reportFd, nullptr};
 
   const auto started = std::chrono::steady_clock::now();
   pid_t child = 0;
@@ -61,7 +63,8 @@ double TimeOneStart(const std::vector<std::string>& environment) {
 
 void StartToWindowShown(benchmark::State& state, const char* storedKey) {
   TempDir dir;
-  if (storedKey) WriteFileBytes(dir.File("cnf.ini"), std::string("[ABD]\r\nRecompute=") + storedKey + "\r\n");
+  if (storedKey)
+    WriteFileBytes(dir.File("cnf.ini"), std::string("[ABD]\r\nRecompute=") + storedKey + "\r\n");
   const auto environment = ProbeEnvironment(dir.Path().string());
   for (auto _ : state) state.SetIterationTime(TimeOneStart(environment));
 }

@@ -12,7 +12,9 @@ TApplication* Application = &theApplication;
 
 TApplication::TApplication() : Title(forms::TitleFromProgramFile(os::ProgramFileName())) {}
 
-void TApplication::Initialize() { forms::Toolkit().Initialize(Icon.ResourceName); }
+void TApplication::Initialize() {
+  forms::Toolkit().Initialize(Icon.ResourceName);
+}
 
 TForm& TApplication::Adopt(std::unique_ptr<TForm> form) {
   FForms.push_back(std::move(form));
@@ -27,7 +29,9 @@ void TApplication::Run() {
   Shutdown();
 }
 
-void TApplication::HandleException(const std::exception& error) { ShowException(error); }
+void TApplication::HandleException(const std::exception& error) {
+  ShowException(error);
+}
 
 void TApplication::ShowException(const std::exception& error) {
   const std::string text = forms::ErrorBoxText(error.what());

@@ -6,10 +6,7 @@
 
 TControl::TControl(const TControlDescription& description, const TFont& font,
                    std::unique_ptr<forms::ControlPeer> peer)
-    : Name(description.Name),
-      FCaption(description.Caption),
-      FFont(font),
-      FPeer(std::move(peer)) {
+    : Name(description.Name), FCaption(description.Caption), FFont(font), FPeer(std::move(peer)) {
   FPeer->SetFont(FFont);
   FPeer->SetText(FCaption);
 }
@@ -30,8 +27,7 @@ void TButton::Click() {
   if (OnClick) OnClick(this);
 }
 
-TForm::TForm(const TFormDescription& designed)
-    : Name(designed.Name), FCaption(designed.Caption) {
+TForm::TForm(const TFormDescription& designed) : Name(designed.Name) {
   Application->Initialize();
   const TFormDescription description =
       forms::ScaleDescription(designed, forms::Toolkit().ScreenDpi());
@@ -53,10 +49,11 @@ TForm::TForm(const TFormDescription& designed)
   }
 }
 
-// The controls' peers go before the window's, which owns what they draw.
-TForm::~TForm() { FControls.clear(); }
+TForm::~TForm() = default;
 
-void TForm::Show() { FPeer->Show(); }
+void TForm::Show() {
+  FPeer->Show();
+}
 
 void TForm::DoCreate() {
   if (OnCreate) forms::Dispatch([this] { OnCreate(this); });

@@ -13,7 +13,9 @@ int Scale(int pixels, int dpi) {
   return static_cast<int>((product + rounding) / kDesignedDpi);
 }
 
-void ScaleFont(TFont& font, int dpi) { font.Height = Scale(font.Height, dpi); }
+void ScaleFont(TFont& font, int dpi) {
+  font.Height = Scale(font.Height, dpi);
+}
 
 }  // namespace
 
@@ -34,8 +36,8 @@ std::string TitleFromProgramFile(const std::string& path) {
 }
 
 TFormDescription ScaleDescription(TFormDescription description, int dpi) {
-  for (int* pixels : {&description.Left, &description.Top, &description.ClientWidth,
-                      &description.ClientHeight}) {
+  for (int* pixels :
+       {&description.Left, &description.Top, &description.ClientWidth, &description.ClientHeight}) {
     *pixels = Scale(*pixels, dpi);
   }
   ScaleFont(description.Font, dpi);

@@ -26,26 +26,46 @@ void LetGo(ProcessLock& entry) {
   entry.released.notify_one();
 }
 
-// The locks the calling thread owns.
+// The locks a thread owns. They are kept apart from the thread's C++ objects, whose destructors
+// may still use settings files after the thread's other thread_local objects have gone; the
+// key's destructor gives them up once the thread has ended. A process that ends needs nothing
+// of the kind: the kernel drops its flocks.
 struct OwnedLocks {
-  ~OwnedLocks() {
-    const auto self = std::this_thread::get_id();
-    for (const auto& entry : entries) {
-      std::lock_guard guard(entry->mutex);
-      if (entry->owner == self) LetGo(*entry);
-    }
-  }
   std::vector<std::shared_ptr<ProcessLock>> entries;
 };
 
-thread_local OwnedLocks ownedLocks;
+thread_local OwnedLocks* ownedLocks = nullptr;
+
+void GiveUpOwnedLocks(void* owned) {
+  auto* locks = static_cast<OwnedLocks*>(owned);
+  const auto self = std::this_thread::get_id();
+  for (const auto& entry : locks->entries) {
+    std::lock_guard guard(entry->mutex);
+    if (entry->owner == self) LetGo(*entry);
+  }
+  ownedLocks = nullptr;
+  delete locks;
+}
+
+OwnedLocks& Owned() {
+  static const pthread_key_t key = [] {
+    pthread_key_t made;
+    pthread_key_create(&made, &GiveUpOwnedLocks);
+    return made;
+  }();
+  if (!ownedLocks) {
+    ownedLocks = new OwnedLocks;
+    pthread_setspecific(key, ownedLocks);
+  }
+  return *ownedLocks;
+}
 
 class LockTable {
  public:
   LockTable() { pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
 
   std::shared_ptr<ProcessLock> Open(const std::string& directory, const std::string& fileName,
-                                  mode_t mode) {
+                                    mode_t mode) {
     std::lock_guard guard(mutex_);
     const std::string key = KeyOf(directory, fileName);
     std::weak_ptr<ProcessLock>& slot = entries_[key];
@@ -98,9 +118,13 @@ void Renew(ProcessLock& entry) {
   entry.fd = fd;
 }
 
-void LockTable::BeforeFork() { Table().mutex_.lock(); }
+void LockTable::BeforeFork() {
+  Table().mutex_.lock();
+}
 
-void LockTable::AfterForkInParent() { Table().mutex_.unlock(); }
+void LockTable::AfterForkInParent() {
+  Table().mutex_.unlock();
+}
 
 void LockTable::AfterForkInChild() {
   LockTable& table = Table();
@@ -110,7 +134,7 @@ void LockTable::AfterForkInChild() {
     if (auto entry = slot.lock()) alive.push_back(std::move(entry));
   }
   for (const auto& entry : alive) Renew(*entry);
-  ownedLocks.entries.clear();
+  Owned().entries.clear();
 }
 
 }  // namespace
@@ -124,17 +148,17 @@ ProcessLock::~ProcessLock() {
 }
 
 std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory,
-                                         const std::string& fileName, mode_t mode) {
+                                             const std::string& fileName, mode_t mode) {
   return Table().Open(directory, fileName, mode);
 }
 
 void BecomeOwner(const std::shared_ptr<ProcessLock>& entry) {
-  ownedLocks.entries.push_back(entry);
+  Owned().entries.push_back(entry);
 }
 
 std::shared_ptr<ProcessLock> StopOwning(ProcessLock& entry) {
   LetGo(entry);
-  auto& owned = ownedLocks.entries;
+  auto& owned = Owned().entries;
   auto mine = std::find_if(owned.begin(), owned.end(),
                            [&](const auto& candidate) { return candidate.get() == &entry; });
   std::shared_ptr<ProcessLock> reference = std::move(*mine);

@@ -35,7 +35,7 @@ struct ProcessLock {
 // new one on the file, opened or created with `mode`. Null with errno set when the file cannot
 // be opened.
 std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory,
-                                         const std::string& fileName, mode_t mode);
+                                             const std::string& fileName, mode_t mode);
 
 // Records the calling thread, which has just flocked `entry`, as its owner; the caller holds
 // entry.mutex. A thread that ends owning locks gives them up, as the system frees a mutex whose

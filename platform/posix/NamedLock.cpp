@@ -55,7 +55,7 @@ bool FileLocks::AllowWaitAndReleaseOnly(LockSecurity& security) {
 
 LockHandle FileLocks::CreateNamedLock(const std::string& name, const LockSecurity& security) {
   auto entry = OpenProcessLock(directory_, LockFileName(name),
-                             static_cast<const FileLockSecurity&>(security).mode);
+                               static_cast<const FileLockSecurity&>(security).mode);
   if (!entry) {
     Fail(errno);
     return nullptr;

@@ -33,9 +33,13 @@ QtButton::QtButton(QWidget& parent, const TControlDescription& description,
   connect(this, &QPushButton::clicked, [onClick = std::move(onClick)] { onClick(); });
 }
 
-void QtButton::SetText(const std::string& text) { setText(ToQString(text)); }
+void QtButton::SetText(const std::string& text) {
+  setText(ToQString(text));
+}
 
-void QtButton::SetFont(const TFont& font) { ApplyFont(*this, font, QPalette::ButtonText); }
+void QtButton::SetFont(const TFont& font) {
+  ApplyFont(*this, font, QPalette::ButtonText);
+}
 
 void QtButton::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -20,8 +20,7 @@ class QtLabel final : public QLabel, public ControlPeer {
 // Clicked with the mouse, the space bar or, as on Windows, Enter while it has the focus.
 class QtButton final : public QPushButton, public ControlPeer {
  public:
-  QtButton(QWidget& parent, const TControlDescription& description,
-           std::function<void()> onClick);
+  QtButton(QWidget& parent, const TControlDescription& description, std::function<void()> onClick);
   void SetText(const std::string& text) override;
   void SetFont(const TFont& font) override;
 

@@ -38,6 +38,7 @@ QString ToLabelText(const std::string& text) {
 
 QColor ToQColor(TColor color) {
   if (!IsSystemColor(color)) return QColor(RedOf(color), GreenOf(color), BlueOf(color));
+  // The layer knows two system colours: the button face, and the window text.
   const QPalette palette = QApplication::palette();
   return color == clBtnFace ? palette.color(QPalette::Button) : palette.color(QPalette::WindowText);
 }

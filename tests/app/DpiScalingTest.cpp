@@ -16,9 +16,8 @@ namespace {
 TEST(DpiScalingTest, WindowGrowsWithTheScreensDensity) {
   TempDir dir;
   const std::string config = dir.File("screen.json");
-  WriteFileBytes(config,
-                 R"({"screens": [{"name": "dense", "width": 1600, "height": 1200,)"
-                 R"( "logicalDpi": 144, "logicalBaseDpi": 96, "dpr": 1.0}]})");
+  WriteFileBytes(config, R"({"screens": [{"name": "dense", "width": 1600, "height": 1200,)"
+                         R"( "logicalDpi": 144, "logicalBaseDpi": 96, "dpr": 1.0}]})");
   setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   setenv("WINDIR", dir.Path().c_str(), 1);

@@ -29,7 +29,8 @@ TEST(ErrorBoxTextTest, AddsAFullStopOnlyAfterCharactersBeyondTheFullStop) {
   }
 }
 
-TEST(ApplicationTitleTest, IsTheProgramFileNameCutAtItsFirstDotAndLowerCasedAfterItsFirstCharacter) {
+TEST(ApplicationTitleTest,
+     IsTheProgramFileNameCutAtItsFirstDotAndLowerCasedAfterItsFirstCharacter) {
   const struct {
     const char* path;
     const char* title;
@@ -54,14 +55,14 @@ TFormDescription Designed() {
           .ClientWidth = 504,
           .ClientHeight = 236,
           .Font = {.Name = "Tahoma", .Height = 13},
-          .Controls = {{.Kind = TControlKind::Label,
-                        .Left = 15,
-                        .Top = 11,
-                        .Width = 462,
-                        .Height = 128,
-                        .Font = TFont{.Name = "Tahoma", .Height = 16, .Bold = true}},
-                       {.Kind = TControlKind::Button, .Left = 32, .Top = 192, .Width = 445,
-                        .Height = 25}}};
+          .Controls = {
+              {.Kind = TControlKind::Label,
+               .Left = 15,
+               .Top = 11,
+               .Width = 462,
+               .Height = 128,
+               .Font = TFont{.Name = "Tahoma", .Height = 16, .Bold = true}},
+              {.Kind = TControlKind::Button, .Left = 32, .Top = 192, .Width = 445, .Height = 25}}};
 }
 
 TEST(ScaleDescriptionTest, LeavesTheDesignedDensityAlone) {

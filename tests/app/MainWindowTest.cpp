@@ -49,7 +49,9 @@ const StoredCase kStoredCases[] = {
     {"DoubleZero", FileWithKey("00"), &kDisabled},
 };
 
-void PrintTo(const StoredCase& stored, std::ostream* out) { *out << stored.label; }
+void PrintTo(const StoredCase& stored, std::ostream* out) {
+  *out << stored.label;
+}
 
 class StoredTextTest : public WindowFixture, public ::testing::WithParamInterface<StoredCase> {};
 
@@ -72,7 +74,9 @@ struct ClickCase {
   const char* secondWrite;
 };
 
-void PrintTo(const ClickCase& click, std::ostream* out) { *out << click.label; }
+void PrintTo(const ClickCase& click, std::ostream* out) {
+  *out << click.label;
+}
 
 class ClickTest : public WindowFixture, public ::testing::WithParamInterface<ClickCase> {};
 
@@ -88,11 +92,11 @@ TEST_P(ClickTest, EachClickShowsAndWritesTheOppositeState) {
   EXPECT_TRUE(errorBoxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clicks, ClickTest,
-    ::testing::Values(ClickCase{"FromNoKey", std::nullopt, "0", "1"},
-                      ClickCase{"FromTwo", "2", "1", "0"}, ClickCase{"FromOne", "1", "0", "1"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Clicks, ClickTest,
+                         ::testing::Values(ClickCase{"FromNoKey", std::nullopt, "0", "1"},
+                                           ClickCase{"FromTwo", "2", "1", "0"},
+                                           ClickCase{"FromOne", "1", "0", "1"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(MainWindowTest, ClickWritesTheOppositeOfTheShownStateWhateverTheFileHoldsNow) {
   struct {
@@ -134,7 +138,8 @@ TEST_F(MainWindowTest, FailedReadShowsOneErrorBoxThenTheUntouchedWindow) {
     OpenWindow();
   }
   ASSERT_EQ(errorBoxes.size(), 1u);
-  EXPECT_EQ(errorBoxes[0].Text, "TSafeIniFile.ReadString -> Unable to read " + SettingsPath() + ".");
+  EXPECT_EQ(errorBoxes[0].Text,
+            "TSafeIniFile.ReadString -> Unable to read " + SettingsPath() + ".");
   EXPECT_EQ(errorBoxes[0].Caption, Application->Title);
   ExpectShows(kUntouched);
   EXPECT_TRUE(Form1->Label3->Font().Bold);

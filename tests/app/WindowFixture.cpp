@@ -12,7 +12,9 @@ const Presentation kUntouched{0, "Button1", "Label3", RGB(0, 128, 0)};
 
 namespace {
 
-std::string Utf8(const QString& text) { return text.toStdString(); }
+std::string Utf8(const QString& text) {
+  return text.toStdString();
+}
 
 // Ends the toolkit while the test program's main still runs, as the program's end does.
 class ToolkitShutdown : public ::testing::Environment {
@@ -63,11 +65,17 @@ Widget& WindowFixture::Child(const char* name) const {
   return *child;
 }
 
-QLabel& WindowFixture::Label(const char* name) const { return Child<QLabel>(name); }
+QLabel& WindowFixture::Label(const char* name) const {
+  return Child<QLabel>(name);
+}
 
-QPushButton& WindowFixture::Button() const { return Child<QPushButton>("Button1"); }
+QPushButton& WindowFixture::Button() const {
+  return Child<QPushButton>("Button1");
+}
 
-void WindowFixture::ClickButton() { QTest::mouseClick(&Button(), Qt::LeftButton); }
+void WindowFixture::ClickButton() {
+  QTest::mouseClick(&Button(), Qt::LeftButton);
+}
 
 void WindowFixture::ExpectShows(const Presentation& expected) const {
   EXPECT_EQ(Form1->Button1->Tag, expected.Tag);

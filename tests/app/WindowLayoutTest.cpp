@@ -10,9 +10,13 @@ namespace {
 
 using WindowLayoutTest = WindowFixture;
 
-QColor Drawn(TColor color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
+QColor Drawn(TColor color) {
+  return QColor(RedOf(color), GreenOf(color), BlueOf(color));
+}
 
-QColor SystemWindowText() { return QApplication::palette().color(QPalette::WindowText); }
+QColor SystemWindowText() {
+  return QApplication::palette().color(QPalette::WindowText);
+}
 
 TEST_F(WindowLayoutTest, FrameIsAFixedDialogCentredOnTheScreen) {
   OpenWindow();
@@ -56,8 +60,8 @@ TEST_F(WindowLayoutTest, TextsNeitherOverlapNorLeaveTheWindow) {
   const QRect caption = Label("Label2").geometry();
   const QRect state = Label("Label3").geometry();
   for (const QRect& area : {explanation, caption, state, Button().geometry()}) {
-    EXPECT_TRUE(client.contains(area)) << area.x() << "," << area.y() << " " << area.width()
-                                       << "x" << area.height();
+    EXPECT_TRUE(client.contains(area))
+        << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
   }
   EXPECT_LT(explanation.bottom(), caption.top());
   EXPECT_LT(caption.right(), state.left());

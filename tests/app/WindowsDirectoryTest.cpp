@@ -36,10 +36,14 @@ TEST_F(WindowsDirectoryTest, CopiesTheDirectoryWithoutASeparatorBehindItUnlessIt
     std::optional<std::string> configured;
     std::string path;
   } cases[] = {
-      {std::nullopt, "/etc"},        {"", "/etc"},
-      {"/srv/windows", "/srv/windows"}, {"/srv/windows/", "/srv/windows"},
-      {"/srv/windows//", "/srv/windows"}, {"/", "/"},
-      {"//", "/"},                   {"relative/dir", "relative/dir"},
+      {std::nullopt, "/etc"},
+      {"", "/etc"},
+      {"/srv/windows", "/srv/windows"},
+      {"/srv/windows/", "/srv/windows"},
+      {"/srv/windows//", "/srv/windows"},
+      {"/", "/"},
+      {"//", "/"},
+      {"relative/dir", "relative/dir"},
       {"/srv/ЗЕЛВАРС", "/srv/ЗЕЛВАРС"},
   };
   for (const auto& example : cases) {

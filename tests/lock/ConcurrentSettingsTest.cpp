@@ -39,7 +39,9 @@ bool IsOneWholeWrite(const std::string& value) {
   return value == ValueOf(writer, round);
 }
 
-std::string OwnKey(int writer) { return "Own" + std::to_string(writer); }
+std::string OwnKey(int writer) {
+  return "Own" + std::to_string(writer);
+}
 
 // Counters the processes share.
 struct Shared {
@@ -50,8 +52,8 @@ struct Shared {
 class ConcurrentSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
-                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* memory =
+        mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(memory, MAP_FAILED);
     shared_ = new (memory) Shared;
   }

@@ -22,7 +22,9 @@ class RaiseOnLockFailureGuard {
   bool saved_ = RaiseOnLockFailure;
 };
 
-std::string ErrorText(int code) { return os::SystemErrorText(static_cast<std::uint32_t>(code)); }
+std::string ErrorText(int code) {
+  return os::SystemErrorText(static_cast<std::uint32_t>(code));
+}
 
 int OpenDescriptors() {
   int count = 0;
@@ -50,10 +52,9 @@ TEST_F(FileLockTest, MachineWideNameIsTriedFirstAndTheBareNameOnlyWhenItIsRefuse
   lock = CreateFileLock("ini file lock mutexname");
   ASSERT_NE(lock, nullptr);
   faulty.CloseLock(lock);
-  EXPECT_EQ(faulty.NamesAsked(),
-            (std::vector<std::string>{"Global\\ini file lock mutexname",
-                                      "Global\\ini file lock mutexname",
-                                      "ini file lock mutexname"}));
+  EXPECT_EQ(faulty.NamesAsked(), (std::vector<std::string>{"Global\\ini file lock mutexname",
+                                                           "Global\\ini file lock mutexname",
+                                                           "ini file lock mutexname"}));
 }
 
 struct SecurityFailure {
@@ -63,9 +64,10 @@ struct SecurityFailure {
 
 // A lock without its protection is never made, whether or not lock failures are raised.
 TEST_F(FileLockTest, ProtectionThatCannotBeBuiltIsAlwaysAnError) {
-  for (const SecurityFailure& failure :
-       {SecurityFailure{FaultyLocks::Step::InitializeSecurity, "Error InitializeSecurityDescriptor: "},
-        SecurityFailure{FaultyLocks::Step::AllowWaitAndRelease, "Error SetSecurityDescriptorDacl: "}}) {
+  for (const SecurityFailure& failure : {SecurityFailure{FaultyLocks::Step::InitializeSecurity,
+                                                         "Error InitializeSecurityDescriptor: "},
+                                         SecurityFailure{FaultyLocks::Step::AllowWaitAndRelease,
+                                                         "Error SetSecurityDescriptorDacl: "}}) {
     for (bool raise : {false, true}) {
       RaiseOnLockFailureGuard setting(raise);
       FaultyLocks faulty(private_.Locks());

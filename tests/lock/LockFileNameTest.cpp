@@ -24,16 +24,15 @@ TEST_P(LockFileNaming, EscapesWhatAFileNameCannotHoldOrWouldConfuse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, LockFileNaming,
-    ::testing::Values(
-        FileNameCase{"ini file lock mutexc__windows_cnf.ini",
-                     "namedlock.ini file lock mutexc__windows_cnf.ini"},
-        FileNameCase{"", "namedlock."},
-        FileNameCase{"a/b", "namedlock.a%2Fb"},
-        FileNameCase{"100%~", "namedlock.100%25%7E"},
-        FileNameCase{std::string("\x01\n\x1F\x7F\0z", 6), "namedlock.%01%0A%1F%7F%00z"},
-        FileNameCase{"..", "namedlock..."},
-        FileNameCase{"a\\b:c*d", "namedlock.a\\b:c*d"},
-        FileNameCase{"зелварс \xFF", "namedlock.зелварс \xFF"}));
+    ::testing::Values(FileNameCase{"ini file lock mutexc__windows_cnf.ini",
+                                   "namedlock.ini file lock mutexc__windows_cnf.ini"},
+                      FileNameCase{"", "namedlock."}, FileNameCase{"a/b", "namedlock.a%2Fb"},
+                      FileNameCase{"100%~", "namedlock.100%25%7E"},
+                      FileNameCase{std::string("\x01\n\x1F\x7F\0z", 6),
+                                   "namedlock.%01%0A%1F%7F%00z"},
+                      FileNameCase{"..", "namedlock..."},
+                      FileNameCase{"a\\b:c*d", "namedlock.a\\b:c*d"},
+                      FileNameCase{"зелварс \xFF", "namedlock.зелварс \xFF"}));
 
 TEST(LockFileNames, BothNamespacesLeadToTheMachineWideFile) {
   EXPECT_EQ(LockFileName("Global\\x"), LockFileName("x"));
@@ -44,10 +43,18 @@ TEST(LockFileNames, BothNamespacesLeadToTheMachineWideFile) {
 
 TEST(LockFileNames, DifferentNamesNeverShareAFile) {
   const std::string longName(400, 'n');
-  const std::vector<std::string> names = {
-      "a/b", "a%2Fb", "a_b", "a\\b", std::string("a\0b", 3), "a~b", "a%7Eb",
-      longName, longName + "x", "x" + longName, longName.substr(0, 300) + "/" + longName,
-      longName.substr(0, 300) + "%2F" + longName};
+  const std::vector<std::string> names = {"a/b",
+                                          "a%2Fb",
+                                          "a_b",
+                                          "a\\b",
+                                          std::string("a\0b", 3),
+                                          "a~b",
+                                          "a%7Eb",
+                                          longName,
+                                          longName + "x",
+                                          "x" + longName,
+                                          longName.substr(0, 300) + "/" + longName,
+                                          longName.substr(0, 300) + "%2F" + longName};
   std::set<std::string> files;
   for (const std::string& name : names) files.insert(LockFileName(name));
   EXPECT_EQ(files.size(), names.size());

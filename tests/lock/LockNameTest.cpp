@@ -52,16 +52,16 @@ TEST(LockNameDerivation, PrefixKeepsItsCaseButNotItsReservedCharacters) {
 
 TEST(LockNameDerivation, SpellingsThatShareALock) {
   const std::string name = BuildLockName(kPrefix, "c:\\windows\\cnf.ini");
-  for (const char* path : {"C:\\Windows\\CNF.INI", "C:\\\\WINDOWS\\\\\\cnf.ini", "c:/windows/cnf.ini",
-                           "c:|windows?cnf.ini", "c_\\windows_cnf.ini"}) {
+  for (const char* path : {"C:\\Windows\\CNF.INI", "C:\\\\WINDOWS\\\\\\cnf.ini",
+                           "c:/windows/cnf.ini", "c:|windows?cnf.ini", "c_\\windows_cnf.ini"}) {
     EXPECT_EQ(BuildLockName(kPrefix, path), name) << path;
   }
 }
 
 TEST(LockNameDerivation, SpellingsThatDoNot) {
   const std::string name = BuildLockName(kPrefix, "C:\\WINDOWS\\cnf.ini");
-  for (const char* path : {"cnf.ini", "WINDOWS\\cnf.ini", "C:\\WINDOWS\\cnf.ini ", "C:\\WINDOWS.cnf.ini",
-                           "C:\\WINDOWS\\cnf-ini"}) {
+  for (const char* path : {"cnf.ini", "WINDOWS\\cnf.ini", "C:\\WINDOWS\\cnf.ini ",
+                           "C:\\WINDOWS.cnf.ini", "C:\\WINDOWS\\cnf-ini"}) {
     EXPECT_NE(BuildLockName(kPrefix, path), name) << path;
   }
 }

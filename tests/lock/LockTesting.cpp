@@ -46,7 +46,9 @@ ChildProcess::~ChildProcess() {
   Wait();
 }
 
-void ChildProcess::Kill() { kill(pid_, SIGKILL); }
+void ChildProcess::Kill() {
+  kill(pid_, SIGKILL);
+}
 
 int ChildProcess::Wait() {
   int status = 0;
@@ -96,7 +98,9 @@ TestLock::TestLock(os::NamedLocks& locks, const std::string& name) : locks_(lock
   }
 }
 
-TestLock::~TestLock() { locks_.CloseLock(handle_); }
+TestLock::~TestLock() {
+  locks_.CloseLock(handle_);
+}
 
 void FaultyLocks::Fail(Step step, std::uint32_t code, int times) {
   failuresLeft_[static_cast<int>(step)] = times;

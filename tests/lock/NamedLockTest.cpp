@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -26,9 +27,13 @@ std::future<void> OnOtherThread(std::function<void()> body) {
   return std::async(std::launch::async, std::move(body));
 }
 
-bool StillWaiting(std::future<void>& done) { return done.wait_for(150ms) == std::future_status::timeout; }
+bool StillWaiting(std::future<void>& done) {
+  return done.wait_for(150ms) == std::future_status::timeout;
+}
 
-bool Finishes(std::future<void>& done) { return done.wait_for(60s) == std::future_status::ready; }
+bool Finishes(std::future<void>& done) {
+  return done.wait_for(60s) == std::future_status::ready;
+}
 
 class NamedLockTest : public ::testing::Test {
  protected:
@@ -122,6 +127,20 @@ TEST_F(NamedLockTest, ThreadThatEndsOwningTheLockGivesItUp) {
   EXPECT_TRUE(Finishes(next));
 }
 
+// Objects destroyed while the process exits may still use settings files, after the thread's
+// thread_local objects have gone.
+TEST_F(NamedLockTest, LockStillWorksWhileTheProcessExits) {
+  ChildProcess child([&] {
+    static TestLock* lock = new TestLock(locks_, "exit");
+    std::atexit([] {
+      if (!lock->Wait() || !lock->Wait() || !lock->Release() || !lock->Release()) _exit(1);
+    });
+    std::exit(0);
+    return 2;
+  });
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 TEST_F(NamedLockTest, DifferentNamesAreDifferentLocks) {
   const std::string longName(1000, 'L');
   TestLock held(locks_, longName + "1");
@@ -170,12 +189,15 @@ TEST_F(NamedLockTest, SomethingElseInTheLockFilesPlaceIsRefused) {
   const std::string victim = private_.Directory() + "/victim";
   WriteFileBytes(victim, "keep");
   const std::vector<UnusableCase> cases = {
-      {"symlink", [&](const std::string& path) { ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0); },
+      {"symlink",
+       [&](const std::string& path) { ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0); },
        ELOOP},
       {"dangling symlink",
-       [&](const std::string& path) { ASSERT_EQ(symlink("/nonexistent/x", path.c_str()), 0); }, ELOOP},
+       [&](const std::string& path) { ASSERT_EQ(symlink("/nonexistent/x", path.c_str()), 0); },
+       ELOOP},
       {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }, EINVAL},
-      {"directory", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0777), 0); }, EINVAL},
+      {"directory", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0777), 0); },
+       EINVAL},
   };
   auto security = locks_.InitializeLockSecurity();
   ASSERT_TRUE(security && locks_.AllowWaitAndReleaseOnly(*security));
