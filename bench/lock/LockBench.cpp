@@ -76,8 +76,23 @@ void LockShareOfReadCycle(benchmark::State& state) {
 }
 BENCHMARK(LockShareOfReadCycle);
 
+// Locks that are never there, at no cost: settings files work without a lock object.
+class NoLocks : public os::NamedLocks {
+ public:
+  std::unique_ptr<os::LockSecurity> InitializeLockSecurity() override {
+    return std::make_unique<os::LockSecurity>();
+  }
+  bool AllowWaitAndReleaseOnly(os::LockSecurity&) override { return true; }
+  os::LockHandle CreateNamedLock(const std::string&, const os::LockSecurity&) override {
+    return nullptr;
+  }
+  bool WaitForLock(os::LockHandle) override { return false; }
+  bool ReleaseLock(os::LockHandle) override { return false; }
+  bool CloseLock(os::LockHandle) override { return false; }
+};
+
 // The switch's read cycle (construct, ReadInt, destroy) on a file of 100 sections of 10 keys,
-// with the lock and with none (no lock object: the lock steps do nothing).
+// with the lock and with no lock object (the lock steps do nothing).
 void ReadCycle(benchmark::State& state) {
   ScratchLocks scratch;
   const std::string path = scratch.File("cnf.ini");
@@ -89,7 +104,7 @@ void ReadCycle(benchmark::State& state) {
     }
     file << "[ABD]\r\nRecompute=1\r\n";
   }
-  os::posix::FileLocks nowhere(scratch.File("missing"));
+  NoLocks nowhere;
   std::optional<os::ScopedLocks> withoutLock;
   if (state.range(0) == 0) withoutLock.emplace(nowhere);
   for (auto _ : state) {
