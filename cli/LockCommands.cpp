@@ -7,14 +7,11 @@
 namespace cli {
 namespace {
 
-// The prefix every settings-file object gives its lock name.
-constexpr const char* kLockNamePrefix = "ini file lock mutex";
-
 const CommandGroup lockCommands(
     20, {
             {"lock-name", "FILE", "print the name of the lock the file's users share", 1, 1, false,
              [](Invocation& call) {
-               call.out << BuildLockName(kLockNamePrefix, call.args[0]) << '\n';
+               call.out << BuildLockName(LockNamePrefix, call.args[0]) << '\n';
              }},
         });
 

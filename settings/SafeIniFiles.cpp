@@ -9,15 +9,9 @@
 #include "ProfileStorage.h"
 #include "WriteRetry.h"
 
-namespace {
-
-constexpr const char* kLockNamePrefix = "ini file lock mutex";
-
-}  // namespace
-
 TSafeIniFile::TSafeIniFile(const std::string& fileName)
     : TIniFile(fileName),
-      FLockHandle(CreateFileLock(BuildLockName(kLockNamePrefix, fileName))),
+      FLockHandle(CreateFileLock(BuildLockName(LockNamePrefix, fileName))),
       FPlainMode(DefaultPlainMode) {}
 
 TSafeIniFile::~TSafeIniFile() {

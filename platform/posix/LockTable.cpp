@@ -2,10 +2,12 @@
 
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -67,10 +69,18 @@ class LockTable {
 
   std::shared_ptr<ProcessLock> Open(const std::string& directory, const std::string& fileName,
                                     mode_t mode) {
+    std::vector<std::shared_ptr<ProcessLock>> dropped;  // let go of after the mutex below
     std::lock_guard guard(mutex_);
     const std::string key = KeyOf(directory, fileName);
     std::weak_ptr<ProcessLock>& slot = entries_[key];
-    if (auto entry = slot.lock()) return entry;
+    if (auto entry = slot.lock()) {
+      if (StillNamed(*entry)) {
+        KeepOpen(entry, dropped);
+        return entry;
+      }
+      std::erase(recent_, entry);
+      dropped.push_back(std::move(entry));
+    }
     const int fd = OpenLockFile(directory, fileName, mode);
     if (fd < 0) {
       const int error = errno;
@@ -80,6 +90,7 @@ class LockTable {
     }
     auto entry = std::make_shared<ProcessLock>(directory, fileName, mode, fd);
     slot = entry;
+    KeepOpen(entry, dropped);
     return entry;
   }
 
@@ -95,8 +106,30 @@ class LockTable {
   static void AfterForkInParent();
   static void AfterForkInChild();
 
+  // A lock file that its owner has removed no longer joins its users with newcomers, who
+  // make a new one: the entry must be opened afresh.
+  static bool StillNamed(const ProcessLock& entry) {
+    struct stat status {};
+    return fstat(entry.fd, &status) == 0 && status.st_nlink > 0;
+  }
+
+  // Keeps the last few locks open after their last handle has gone: a settings file opens
+  // its lock for every operation of the window, and opening the lock file costs more than
+  // the rest of a short read.
+  void KeepOpen(const std::shared_ptr<ProcessLock>& entry,
+                std::vector<std::shared_ptr<ProcessLock>>& dropped) {
+    std::erase(recent_, entry);
+    recent_.push_front(entry);
+    if (recent_.size() > kKeptOpen) {
+      dropped.push_back(std::move(recent_.back()));
+      recent_.pop_back();
+    }
+  }
+
+  static constexpr std::size_t kKeptOpen = 8;
   std::mutex mutex_;
   std::unordered_map<std::string, std::weak_ptr<ProcessLock>> entries_;
+  std::deque<std::shared_ptr<ProcessLock>> recent_;  // most recently opened first
 };
 
 // Never destroyed: settings files may still close their locks while the process exits.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "LockTesting.h"
 #include "SafeIniFiles.h"
@@ -171,6 +172,20 @@ TEST_F(FileLockTest, SettingsFileHolderKilledBlocksOthersNoLongerThanItLives) {
   EXPECT_EQ(waiter.Wait(), 0);
 }
 
+TEST_F(FileLockTest, ALockFileRemovedWhileKeptOpenIsMadeAgain) {
+  { TSafeIniFile first(ini_); }
+  std::vector<std::filesystem::path> made;
+  for (const auto& entry : std::filesystem::directory_iterator(private_.Directory())) {
+    made.push_back(entry.path());
+  }
+  ASSERT_EQ(made.size(), 1u);
+  std::filesystem::remove(made[0]);
+  // Newcomers make a new file: an object that kept using the removed one would not exclude
+  // them.
+  { TSafeIniFile second(ini_); }
+  EXPECT_TRUE(std::filesystem::exists(made[0]));
+}
+
 TEST_F(FileLockTest, DestroyedObjectsKeepNoDescriptors) {
   { TSafeIniFile warmUp(ini_); }
   const int before = OpenDescriptors();
@@ -179,7 +194,9 @@ TEST_F(FileLockTest, DestroyedObjectsKeepNoDescriptors) {
     TSafeIniFile other(files_.File("other" + std::to_string(i) + ".ini"));
     file.ReadInt("ABD", "Recompute", 1);
   }
-  EXPECT_EQ(OpenDescriptors(), before);
+  // The few most recently used locks stay open for the next object; a hundred files used
+  // once each must not leave a hundred descriptors behind.
+  EXPECT_LE(OpenDescriptors(), before + 8);
 }
 
 }  // namespace
