@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "CodePage.h"
 #include "DateTimeConversions.h"
 #include "Exceptions.h"
 #include "FloatConversions.h"
@@ -78,10 +79,12 @@ void TCustomIniFile::ReadSectionValues(const std::string& section, TStrings& lin
 }
 
 bool TCustomIniFile::HasKey(const std::string& section, const std::string& key) {
+  // Key names match regardless of letter case, as the profile functions look them up.
+  const std::string wanted = os::LowerCase(key);
   TStringList keys;
   ReadSection(section, keys);
   for (const std::string& name : keys) {
-    if (name == key) return true;
+    if (os::LowerCase(name) == wanted) return true;
   }
   return false;
 }

@@ -135,6 +135,7 @@ TEST_F(SettingsFile, SectionValuesShowTheWholeValueAndItsCompanions) {
   file.ReadSection("S", keys);
   EXPECT_EQ(keys.Count(), 5u);
   EXPECT_TRUE(file.HasKey("S", "K__$Line2"));
+  EXPECT_TRUE(file.HasKey("S", "k__$line2"));
   EXPECT_FALSE(file.HasKey("S", "K__$Line3"));
 }
 
