@@ -11,6 +11,7 @@
 
 #include "CodePage.h"
 #include "ProfileStorage.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -21,26 +22,8 @@ void Expect(bool holds, const char* promise) {
 }
 
 // A directory of its own for the file, removed when the run ends.
-class ScratchFile {
- public:
-  ScratchFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "safeini-fuzz-XXXXXX").string();
-    Expect(mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made");
-    directory_ = pattern;
-    path_ = (directory_ / "fuzz.ini").string();
-  }
-  ~ScratchFile() {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-  const char* Path() const { return path_.c_str(); }
-
- private:
-  std::filesystem::path directory_;
-  std::string path_;
-};
-
-const ScratchFile scratch;
+const TempDir scratch;
+const std::string scratchFile = scratch.File("fuzz.ini");
 
 constexpr std::uint32_t kListSize = 16384;
 constexpr std::size_t kNamesChecked = 8;
@@ -50,7 +33,7 @@ constexpr std::size_t kNamesChecked = 8;
 std::vector<std::string> Names(const char* section, std::uint32_t size) {
   std::vector<char> buffer(size, 'x');
   const std::uint32_t length = os::SystemProfile().GetPrivateProfileStringA(
-      section, nullptr, nullptr, buffer.data(), size, scratch.Path());
+      section, nullptr, nullptr, buffer.data(), size, scratchFile.c_str());
   Expect(length + 2 <= size, "a name list fits its buffer with its closing zero");
   Expect(buffer[length] == '\0', "a name list ends with a zero");
   std::vector<std::string> names;
@@ -65,7 +48,7 @@ std::vector<std::string> Names(const char* section, std::uint32_t size) {
 std::string Value(const char* section, const char* key, std::uint32_t size) {
   std::vector<char> buffer(size, 'x');
   const std::uint32_t length = os::SystemProfile().GetPrivateProfileStringA(
-      section, key, "", buffer.data(), size, scratch.Path());
+      section, key, "", buffer.data(), size, scratchFile.c_str());
   if (size == 0) {
     Expect(length == 0, "no room gives nothing");
     return {};
@@ -77,7 +60,7 @@ std::string Value(const char* section, const char* key, std::uint32_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::ofstream(scratch.Path(), std::ios::binary | std::ios::trunc)
+  std::ofstream(scratchFile.c_str(), std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   // Small buffers, chosen by the input, for reads that must be cut.
   const std::uint32_t smallValue = size > 0 ? data[0] % 12 : 0;
@@ -100,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string writtenSection = "fuzz section";
   Expect(os::SystemProfile().WritePrivateProfileStringA(writtenSection.c_str(), "fuzz key",
-                                                        "fuzz value", scratch.Path()),
+                                                        "fuzz value", scratchFile.c_str()),
          "a key can be written into any file");
   Expect(Value(writtenSection.c_str(), "fuzz key", kListSize) == "fuzz value",
          "a written key reads back");

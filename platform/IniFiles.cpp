@@ -24,7 +24,7 @@ constexpr std::uint32_t kValueBufferLength = 65535;
 // asked for again with twice the room until it fits.
 void ReadNameList(const char* section, const std::string& fileName, TStrings& names) {
   for (std::uint32_t size = kNameListBufferLength;; size *= 2) {
-    auto buffer = std::make_unique<char[]>(size);
+    auto buffer = std::make_unique_for_overwrite<char[]>(size);
     std::uint32_t length = os::Profile().GetPrivateProfileStringA(
         section, nullptr, nullptr, buffer.get(), size, fileName.c_str());
     if (length + 2 >= size && size < (1u << 30)) continue;

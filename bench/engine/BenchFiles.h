@@ -1,8 +1,6 @@
 #pragma once
 // Scratch settings files for the engine's benchmarks.
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,23 +8,7 @@
 #include <string>
 #include <thread>
 
-// A fresh directory, removed with its files when the benchmark is done.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "engine-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+#include "TempDir.h"
 
 // `sections` sections of `keysEach` keys ("[S7]", "K3=value 7.3"), then the switch.
 inline std::string SettingsText(int sections, int keysEach) {

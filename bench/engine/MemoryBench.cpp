@@ -18,7 +18,7 @@ double PeakResidentMegabytes() {
 }
 
 void BM_TenMegabyteValue(benchmark::State& state) {
-  ScratchDirectory directory;
+  TempDir directory;
   const std::string path = directory.File("big.ini");
   std::string value(kValueBytes, 'v');
   for (std::size_t i = 0; i < value.size(); i += 1000) value[i] = static_cast<char>('a' + i % 26);

@@ -13,7 +13,7 @@
 namespace {
 
 void BM_ReadString_LiveObject(benchmark::State& state) {
-  ScratchDirectory directory;
+  TempDir directory;
   const std::string path = directory.File("cnf.ini");
   WriteSettled(path, SettingsText(100, 10));
   TSafeIniFile ini(path);
@@ -22,7 +22,7 @@ void BM_ReadString_LiveObject(benchmark::State& state) {
 BENCHMARK(BM_ReadString_LiveObject);
 
 void BM_Stat(benchmark::State& state) {
-  ScratchDirectory directory;
+  TempDir directory;
   const std::string path = directory.File("cnf.ini");
   WriteSettled(path, SettingsText(100, 10));
   struct stat status {};
@@ -32,7 +32,7 @@ BENCHMARK(BM_Stat);
 
 // One key from the middle of a file of one section with state.range(0) keys.
 void BM_OneKeyRead(benchmark::State& state) {
-  ScratchDirectory directory;
+  TempDir directory;
   const std::string path = directory.File("keys.ini");
   const int keys = static_cast<int>(state.range(0));
   WriteSettled(path, SettingsText(1, keys));

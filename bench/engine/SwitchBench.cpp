@@ -15,7 +15,7 @@ namespace {
 // 100 sections of 10 keys, and the switch.
 struct SwitchFile {
   SwitchFile() { WriteSettled(path, SettingsText(100, 10)); }
-  ScratchDirectory directory;
+  TempDir directory;
   std::string path = directory.File("cnf.ini");
 };
 

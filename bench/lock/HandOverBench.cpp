@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "SafeIniFiles.h"
-#include "ScratchLocks.h"
+#include "PrivateLocks.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void AwaitPhase(const Baton& baton, int phase) {
 }
 
 void HandOverBetweenProcesses(benchmark::State& state) {
-  ScratchLocks scratch;
+  PrivateLocks scratch;
   const std::string lockName = "ini file lock mutex_bench_handover.ini";
   void* memory =
       mmap(nullptr, sizeof(Baton), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "SafeIniFiles.h"
-#include "ScratchLocks.h"
+#include "PrivateLocks.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ os::LockHandle OpenLock(const std::string& name) {
 // An entry by the thread that holds the lock already: what the nested entries of one operation
 // cost.
 void NestedEnterLeave(benchmark::State& state) {
-  ScratchLocks scratch;
+  PrivateLocks scratch;
   os::NamedLocks& locks = scratch.Locks();
   os::LockHandle lock = OpenLock(kLockName);
   locks.WaitForLock(lock);
@@ -36,7 +36,7 @@ BENCHMARK(NestedEnterLeave);
 
 // The outermost entry and leave of an operation, when nobody else wants the lock.
 void OutermostEnterLeave(benchmark::State& state) {
-  ScratchLocks scratch;
+  PrivateLocks scratch;
   os::NamedLocks& locks = scratch.Locks();
   os::LockHandle lock = OpenLock(kLockName);
   for (auto _ : state) {
@@ -50,7 +50,7 @@ BENCHMARK(OutermostEnterLeave);
 // What construction and destruction of a settings file spend on the lock: the name, the lock
 // opened (its file exists already) and closed.
 void OpenCloseLock(benchmark::State& state) {
-  ScratchLocks scratch;
+  PrivateLocks scratch;
   for (auto _ : state) {
     os::LockHandle lock = OpenLock(BuildLockName("ini file lock mutex", "C:\\WINDOWS\\cnf.ini"));
     scratch.Locks().CloseLock(lock);
@@ -61,7 +61,7 @@ BENCHMARK(OpenCloseLock);
 // The lock's whole share of the read cycle: construct (name, open), ReadInt (one entry), destroy
 // (an entry with the flush's nested one, close).
 void LockShareOfReadCycle(benchmark::State& state) {
-  ScratchLocks scratch;
+  PrivateLocks scratch;
   os::NamedLocks& locks = scratch.Locks();
   for (auto _ : state) {
     os::LockHandle lock = OpenLock(BuildLockName("ini file lock mutex", "C:\\WINDOWS\\cnf.ini"));
@@ -94,8 +94,9 @@ class NoLocks : public os::NamedLocks {
 // The switch's read cycle (construct, ReadInt, destroy) on a file of 100 sections of 10 keys,
 // with the lock and with no lock object (the lock steps do nothing).
 void ReadCycle(benchmark::State& state) {
-  ScratchLocks scratch;
-  const std::string path = scratch.File("cnf.ini");
+  PrivateLocks scratch;
+  TempDir files;
+  const std::string path = files.File("cnf.ini");
   {
     std::ofstream file(path, std::ios::binary);
     for (int s = 0; s < 100; ++s) {

@@ -76,11 +76,10 @@ class KillTest : public EngineTest {
       EXPECT_TRUE(chunkLengths.contains(text.size())) << key << ": " << text.size();
       EXPECT_EQ(text.find_first_not_of(text.front()), std::string::npos) << key;
     }
-    // The settings layer reads whatever whole chunks its keys hold. (Which chunks belong
-    // together after a kill is the stored form's business, not the engine's.)
+    // The settings layer reads chunks of one value only, never a value mixed from two writes.
     std::string value = TSafeIniFile(Path()).ReadString("Data", "Long", "");
     EXPECT_GE(value.size(), kChunk);
-    EXPECT_EQ(value.find_first_not_of("ab"), std::string::npos);
+    EXPECT_EQ(value.find_first_not_of(value.front()), std::string::npos);
     ExpectNoStrayFiles();
   }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "FaultyProfile.h"
 #include "LockTesting.h"
 #include "SafeIniFiles.h"
 #include "SystemErrors.h"
@@ -170,6 +171,33 @@ TEST_F(FileLockTest, SettingsFileHolderKilledBlocksOthersNoLongerThanItLives) {
   holder.Kill();
   EXPECT_TRUE(got.Receive());
   EXPECT_EQ(waiter.Wait(), 0);
+}
+
+TEST_F(FileLockTest, FailedOperationsLeaveTheLockFree) {
+  FaultyProfile profile;
+  TSafeIniFile file(ini_);
+  using Target = FaultyProfile::Target;
+  profile.FailNext(Target::KeyWrites, ENOSPC, -1);
+  EXPECT_THROW(file.WriteString("S", "K", std::string(70000, 'x')), EIniFileException);
+  profile.FailNext(Target::SectionErases, EACCES, -1);
+  EXPECT_THROW(file.EraseSection("S"), EIniFileException);
+  // A read failing three entries deep, inside the removal of the old companion keys.
+  profile.FailNext(Target::Reads, 0, -1);
+  EXPECT_THROW(file.WriteString("S", "K", "v"), Exception);
+  EXPECT_THROW(file.ReadInt("S", "K", 0), Exception);
+  EXPECT_THROW(file.ReadString("", "K", ""), EIniFileException);
+
+  // While the object lives on, another process gets the lock at once.
+  Channel got;
+  ChildProcess other([&] {
+    TSafeIniFile mine(ini_);
+    mine.EnterLock();
+    got.Send();
+    mine.LeaveLock();
+    return 0;
+  });
+  EXPECT_TRUE(got.Receive());
+  EXPECT_EQ(other.Wait(), 0);
 }
 
 TEST_F(FileLockTest, ALockFileRemovedWhileKeptOpenIsMadeAgain) {

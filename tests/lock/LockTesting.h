@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "NamedLock.h"
+#include "PrivateLocks.h"
 #include "TempDir.h"
 #include "posix/FileLocks.h"
 
@@ -52,19 +53,6 @@ class Channel {
 
  private:
   int fds_[2];
-};
-
-// Lock files in a directory of the test's own, put in front of the system's locks.
-class PrivateLocks {
- public:
-  PrivateLocks() = default;
-  os::posix::FileLocks& Locks() { return locks_; }
-  std::string Directory() const { return dir_.Path().string(); }
-
- private:
-  TempDir dir_;
-  os::posix::FileLocks locks_{dir_.Path().string()};
-  os::ScopedLocks installed_{locks_};
 };
 
 // A handle to a named lock, made with the security the settings files use, closed at the end.

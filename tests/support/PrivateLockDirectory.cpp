@@ -5,29 +5,17 @@
 
 #include <optional>
 
-#include "TempDir.h"
-#include "posix/FileLocks.h"
+#include "PrivateLocks.h"
 
 namespace {
 
 class PrivateLockDirectory : public ::testing::Environment {
  public:
-  void SetUp() override {
-    directory_.emplace();
-    locks_.emplace(directory_->Path().string());
-    installed_.emplace(*locks_);
-  }
-
-  void TearDown() override {
-    installed_.reset();
-    locks_.reset();
-    directory_.reset();
-  }
+  void SetUp() override { locks_.emplace(); }
+  void TearDown() override { locks_.reset(); }
 
  private:
-  std::optional<TempDir> directory_;
-  std::optional<os::posix::FileLocks> locks_;
-  std::optional<os::ScopedLocks> installed_;
+  std::optional<PrivateLocks> locks_;
 };
 
 [[maybe_unused]] const ::testing::Environment* const environment =
