@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "Clock.h"
 #include "CodePage.h"
@@ -43,6 +44,12 @@ TEST(SystemErrorText, IsTheSystemsTextWithoutTrailingNoise) {
 
 TEST(LastError, BelongsToTheThread) {
   os::SetLastError(ENOSPC);
+  std::uint32_t seenElsewhere = 1;
+  std::thread([&] {
+    seenElsewhere = os::GetLastError();
+    os::SetLastError(EACCES);
+  }).join();
+  EXPECT_EQ(seenElsewhere, 0u);
   EXPECT_EQ(os::GetLastError(), static_cast<std::uint32_t>(ENOSPC));
 }
 
