@@ -1,6 +1,8 @@
 #include "QtForm.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <QWindow>
 #include <QScreen>
 
 #include "QtControls.h"
@@ -48,11 +50,32 @@ std::unique_ptr<ControlPeer> QtForm::CreateButton(const TControlDescription& des
 
 void QtForm::Show() {
   if (position_ == TPosition::ScreenCenter && !shownBefore_) {
-    const QRect screen = this->screen()->availableGeometry();
-    move(screen.center() - rect().center());
+    create();
+    CentreOnScreen();
   }
   shownBefore_ = true;
   show();
+}
+
+// The whole window, frame included, goes to the middle of the screen, as Windows centres it,
+// rounded towards the top-left. A window's position in Qt is that of its frame.
+void QtForm::CentreOnScreen() {
+  const QMargins frame = windowHandle()->frameMargins();
+  const QSize whole = size().grownBy(frame);
+  const QRect screen = this->screen()->geometry();
+  move(screen.left() + (screen.width() - whole.width()) / 2,
+       screen.top() + (screen.height() - whole.height()) / 2);
+  centredWithFrame_ = frame;
+}
+
+// An X window manager puts the frame round a window only once it is shown, and moves it then:
+// with the frame known, the window is centred again, once.
+void QtForm::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (centredWithFrame_ && isVisible() && windowHandle()->frameMargins() != *centredWithFrame_) {
+    CentreOnScreen();
+    centredWithFrame_.reset();
+  }
 }
 
 void QtForm::closeEvent(QCloseEvent* event) {
