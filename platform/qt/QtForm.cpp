@@ -2,8 +2,8 @@
 
 #include <QCloseEvent>
 #include <QMoveEvent>
-#include <QWindow>
 #include <QScreen>
+#include <QWindow>
 
 #include "QtControls.h"
 #include "QtLook.h"

@@ -110,9 +110,13 @@ std::vector<bool> InkedRows(const QImage& picture, const QRect& area) {
 }
 
 TEST_F(WindowTableTest, ExplanationLinesFollowEachOtherAtTheDesignedPitch) {
-  const QImage picture =
-      Window().screen()->grabWindow(Window().winId()).toImage().convertToFormat(QImage::Format_RGB32);
-  const std::vector<bool> inked = InkedRows(picture, OnScreen(Control("Label1").geometry()).toRect());
+  const QImage picture = Window()
+                             .screen()
+                             ->grabWindow(Window().winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+  const std::vector<bool> inked =
+      InkedRows(picture, OnScreen(Control("Label1").geometry()).toRect());
   // Each line of text is a band of inked rows; the bands' tops follow at the line pitch.
   std::vector<int> lineTops;
   for (int y = 0; y < static_cast<int>(inked.size()); ++y) {
