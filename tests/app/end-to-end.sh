@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The built program on a private X server, driven from outside like a user would: what it
 # writes to the settings file for each key press, and how it starts when its read fails.
-# Usage: end-to-end.sh STATSWITCH FAULTY-READ-STATSWITCH XWINDOW
+# Usage: end-to-end.sh STATSWITCH FAULTY-STATSWITCH XWINDOW
 set -euo pipefail
 
 statswitch=$1
-faulty_read=$2
+faulty=$2
 xwindow=$3
 here=$(dirname "$0")
 # shellcheck source=xvfb-session.sh
@@ -78,7 +78,7 @@ close_program "$window"
 
 echo "--- a failed read at start-up"
 rm -f "$settings"
-start_program "$faulty_read"
+start_program "$faulty" failed-read
 box=$(wait_for_window '^statswitch$')
 if xdotool search --onlyvisible --name 'ЗЕЛВАРС' >/dev/null; then
   fail "the window was shown before the error box was answered"
