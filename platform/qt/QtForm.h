@@ -23,7 +23,7 @@ class QtForm final : public QWidget, public FormPeer {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CentreOnScreen();
