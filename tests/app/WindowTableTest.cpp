@@ -43,10 +43,16 @@ class WindowTableTest : public ::testing::Test {
     ASSERT_NE(dpi, nullptr) << "run me through window-table.sh";
     scale_ = std::stod(dpi) / 96;
     setenv("WINDIR", dir_->Path().c_str(), 1);
-    Application->SetErrorBoxPresenter([](const std::string&, const std::string&) {});
-    FaultyProfile profile;
-    profile.FailNext(FaultyProfile::Target::Reads, 0);
-    Application->CreateForm(Form1);
+    int errorBoxes = 0;
+    Application->SetErrorBoxPresenter(
+        [&errorBoxes](const std::string&, const std::string&) { ++errorBoxes; });
+    {
+      FaultyProfile profile;
+      profile.FailNext(FaultyProfile::Target::Reads, 0);
+      Application->CreateForm(Form1);
+    }
+    Application->SetErrorBoxPresenter({});
+    ASSERT_EQ(errorBoxes, 1);
     Form1->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
   }
@@ -56,7 +62,12 @@ class WindowTableTest : public ::testing::Test {
     delete dir_;
   }
 
-  static QWidget& Window() { return *QApplication::topLevelWidgets().constFirst()->window(); }
+  static QWidget& Window() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == "Form1") return *widget;
+    }
+    throw std::logic_error("the main window is not open");
+  }
 
   static QWidget& Control(const char* name) {
     auto* control = Window().findChild<QWidget*>(name);
