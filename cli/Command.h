@@ -2,6 +2,7 @@
 // The commands of safeini. Each group of commands lives in a file of its own and registers
 // itself with a static CommandGroup, so the tool grows without a central list.
 
+#include <cstdio>
 #include <functional>
 #include <iosfwd>
 #include <stdexcept>
@@ -14,7 +15,7 @@ namespace cli {
 struct Invocation {
   std::vector<std::string> args;
   bool plain = false;  // --plain was given
-  std::istream& in;
+  std::FILE* in;  // read through the C library, whose error flag tells a failed read from the end
   std::ostream& out;
 };
 
