@@ -2,7 +2,6 @@
 // The commands of safeini. Each group of commands lives in a file of its own and registers
 // itself with a static CommandGroup, so the tool grows without a central list.
 
-#include <cstdio>
 #include <functional>
 #include <iosfwd>
 #include <stdexcept>
@@ -15,7 +14,7 @@ namespace cli {
 struct Invocation {
   std::vector<std::string> args;
   bool plain = false;  // --plain was given
-  std::FILE* in;  // read through the C library, whose error flag tells a failed read from the end
+  std::istream& in;
   std::ostream& out;
 };
 

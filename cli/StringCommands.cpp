@@ -1,12 +1,9 @@
 // Text values, key and section lists: the commands that mirror the settings file's own
 // string operations.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
+#include <iterator>
 
 #include "Command.h"
-#include "Exceptions.h"
 #include "IntConversions.h"
 #include "SafeIniFiles.h"
 
@@ -17,22 +14,10 @@ void PrintLines(const TStrings& lines, std::ostream& out) {
   for (const std::string& line : lines) out << line << '\n';
 }
 
-// The whole of `in`. A read that fails (standard input closed, or a directory) is no empty
-// value: storing one would replace the key's text with nothing and report success.
-std::string ReadAll(std::FILE* in) {
-  std::string text;
-  char block[65536];
-  while (std::size_t length = std::fread(block, 1, sizeof block, in)) text.append(block, length);
-  if (std::ferror(in)) {
-    throw Exception(std::string("Unable to read standard input: ") + std::strerror(errno));
-  }
-  return text;
-}
-
 std::string ValueArgument(Invocation& call) {
   const std::string& value = call.args[3];
   if (value != "-") return value;
-  return ReadAll(call.in);
+  return std::string(std::istreambuf_iterator<char>(call.in), std::istreambuf_iterator<char>());
 }
 
 std::int32_t IntegerArgument(const std::string& text) {

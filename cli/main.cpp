@@ -7,6 +7,7 @@
 #include "Command.h"
 #include "Exceptions.h"
 #include "SafeIniFiles.h"
+#include "StandardInput.h"
 
 namespace {
 
@@ -77,7 +78,9 @@ int main(int argc, char** argv) {
   }
 
   DefaultPlainMode = plain;
-  cli::Invocation call{std::move(args), plain, stdin, std::cout};
+  cli::StandardInputBuffer inputBuffer;
+  std::istream standardInput(&inputBuffer);
+  cli::Invocation call{std::move(args), plain, standardInput, std::cout};
   try {
     command.run(call);
     std::cout.flush();
