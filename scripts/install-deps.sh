@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils openbox fonts-dejavu-core fonts-wine
   clang libclang-rt-14-dev
   hyperfine
+  dpkg-dev file lintian man-db bash-completion
 )
 
 missing=()
