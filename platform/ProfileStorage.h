@@ -27,6 +27,22 @@ class ProfileStorage {
   // Returns false on failure, with the reason in the last-error code.
   virtual bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
                                           const char* fileName) = 0;
+
+  // A change group: writes of one file that belong together, such as the keys of one value.
+  // While a thread holds a group open, its writes of the file (named as in BeginChanges) may
+  // wait in memory, where its own reads see them; CommitChanges puts them into the file
+  // together, and EndChanges closes the group, dropping what was not committed. A group
+  // opened inside an open one joins it: only the outermost group's commit writes. A storage
+  // that writes each key at once, as the system's own does, needs none of this.
+  virtual void BeginChanges(const char* /*fileName*/) {}
+  // Returns false on failure, with the reason in the last-error code; the changes then still
+  // wait, and may be committed again.
+  virtual bool CommitChanges(const char* /*fileName*/) { return true; }
+  virtual void EndChanges(const char* /*fileName*/) {}
+
+  // Whether this process has changes of the file that a flush has yet to make durable. A
+  // storage that cannot tell says so.
+  virtual bool HasUnflushedChanges(const char* /*fileName*/) { return true; }
 };
 
 // The storage every settings file uses: the system's, unless a test has put another in front.

@@ -2,6 +2,7 @@
 // error context each operation adds to what fails inside it.
 #include "SafeIniFiles.h"
 
+#include "ChangeGroup.h"
 #include "ErrorContext.h"
 #include "Exceptions.h"
 #include "LockEntry.h"
@@ -15,13 +16,17 @@ TSafeIniFile::TSafeIniFile(const std::string& fileName)
       FPlainMode(DefaultPlainMode) {}
 
 TSafeIniFile::~TSafeIniFile() {
-  // The last changes must reach the disk; a flush that fails here has nobody to tell.
-  EnterLock();
-  try {
-    Flush();
-  } catch (...) {
+  // The last changes must reach the disk; a flush that fails here has nobody to tell. When
+  // none of this process's changes wait for the disk, the flush and the lock it needs would
+  // cost time and change nothing.
+  if (os::Profile().HasUnflushedChanges(FilePath.c_str())) {
+    EnterLock();
+    try {
+      Flush();
+    } catch (...) {
+    }
+    LeaveLock();
   }
-  LeaveLock();
   CloseLockHandle();
 }
 
@@ -55,7 +60,9 @@ void TSafeIniFile::WriteString(const std::string& section, const std::string& ke
     TChunkList chunks;
     SplitValue(value, chunks);
     LockEntry lock(*this);
+    ChangeGroup changes(FilePath);
     WriteStoredValue(section, key, chunks);
+    changes.Commit();
     if (FAutoFlush) FlushRetrying();
   });
 }
@@ -68,7 +75,9 @@ void TSafeIniFile::DeleteKey(const std::string& section, const std::string& key)
     if (FPlainMode) {
       TIniFile::DeleteKey(section, key);
     } else {
+      ChangeGroup changes(FilePath);
       RemoveValueKeys(section, key, true);
+      changes.CommitUnexamined();
     }
     if (FAutoFlush) Flush();
   });

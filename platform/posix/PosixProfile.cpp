@@ -1,13 +1,17 @@
 // The profile functions on Linux: our own INI engine. Reads come from a parsed copy of the
 // file kept in memory while the file is unchanged; writes change only the lines they must,
 // replace the file as a whole (never leaving it half-written) and are serialised among the
-// engine's users by a lock on the file's directory.
+// engine's users by a lock on the file's directory. The writes of a change group wait in
+// memory and replace the file once, together.
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "ProfileStorage.h"
@@ -55,6 +59,39 @@ std::string_view DefaultText(const char* text) {
   return result;
 }
 
+// One write as it was asked for, with its names trimmed.
+struct PendingChange {
+  std::string section;
+  std::optional<std::string> key;   // none: erase the section
+  std::optional<std::string> text;  // none: delete the key
+};
+
+// A deque: the documents the changes are applied to refer to their texts, which must not move.
+using PendingChanges = std::deque<PendingChange>;
+
+bool Apply(Document& document, const PendingChange& change) {
+  if (!change.key) return EraseSection(document, change.section);
+  if (!change.text) return DeleteKey(document, change.section, *change.key);
+  return SetValue(document, change.section, *change.key, *change.text);
+}
+
+// key null: erase the section; text null: delete the key; otherwise set the key's text.
+// Returns EINVAL for a change the file could not hold as asked.
+int Check(const char* section, const char* key, const char* text, PendingChange& change) {
+  std::string_view sectionName = TrimBlanks(section);
+  std::string_view keyName = key ? TrimBlanks(key) : std::string_view();
+  std::string_view value = text ? text : "";
+  if (sectionName.empty() || HoldsLineBreak(sectionName) ||
+      (key && (keyName.empty() || HoldsLineBreak(keyName) || HoldsLineBreak(value))) ||
+      (key && text && !ReadsBackAsKey(keyName, value))) {
+    return EINVAL;
+  }
+  change.section = sectionName;
+  if (key) change.key = keyName;
+  if (key && text) change.text = value;
+  return 0;
+}
+
 class PosixProfile final : public ProfileStorage {
  public:
   std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
@@ -62,22 +99,55 @@ class PosixProfile final : public ProfileStorage {
                                          const char* fileName) override;
   bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
                                   const char* fileName) override;
+  void BeginChanges(const char* fileName) override;
+  bool CommitChanges(const char* fileName) override;
+  void EndChanges(const char* fileName) override;
+  bool HasUnflushedChanges(const char* fileName) override;
 
  private:
+  // The open change group of one thread and one file (named as its users name it).
+  struct Group {
+    int depth = 0;
+    PendingChanges changes;
+    // What the thread's reads see while changes wait: `base`, the file's document when it was
+    // made, with every change applied.
+    std::shared_ptr<const Document> base;
+    std::shared_ptr<const Document> view;
+    std::size_t viewed = 0;  // the changes applied to `view`
+  };
+  using GroupId = std::pair<std::thread::id, std::string>;
+
   std::shared_ptr<const Document> Current(const std::string& path);
-  int Change(const char* section, const char* key, const char* text, const std::string& path);
+  Group* FindGroup(const std::string& path);
+  int Write(const std::string& path, const PendingChanges& changes);
   int Flush(const std::string& path);
 
-  std::mutex mutex_;  // guards the cache and the list below; held across a whole write
+  std::mutex mutex_;  // guards everything below; held across a whole write
   DocumentCache cache_;
+  std::map<GroupId, Group> groups_;
   std::unordered_set<std::string> unflushed_;  // files this process changed since their flush
 };
+
+PosixProfile::Group* PosixProfile::FindGroup(const std::string& path) {
+  if (groups_.empty()) return nullptr;
+  auto found = groups_.find({std::this_thread::get_id(), path});
+  return found == groups_.end() ? nullptr : &found->second;
+}
 
 std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
   std::lock_guard guard(mutex_);
   LoadedFile file;
   cache_.Load(path, file);  // a file that cannot be read reads as a missing one
-  return file.document;
+  Group* group = FindGroup(path);
+  if (!group || group->changes.empty()) return file.document;
+  if (group->base != file.document || group->viewed != group->changes.size()) {
+    auto view = std::make_shared<Document>(*file.document);
+    for (const PendingChange& change : group->changes) Apply(*view, change);
+    group->base = file.document;
+    group->view = std::move(view);
+    group->viewed = group->changes.size();
+  }
+  return group->view;
 }
 
 std::uint32_t PosixProfile::GetPrivateProfileStringA(const char* section, const char* key,
@@ -93,8 +163,8 @@ std::uint32_t PosixProfile::GetPrivateProfileStringA(const char* section, const 
                         buffer, size);
   }
   if (found && !TrimBlanks(key).empty()) {
-    if (std::optional<std::size_t> line = document->FindKey(*found, key)) {
-      return CopyValue(Unquoted(document->Lines()[*line].value), buffer, size);
+    if (const Line* line = document->FindKey(*found, key)) {
+      return CopyValue(Unquoted(line->value), buffer, size);
     }
   }
   return CopyValue(DefaultText(defaultText), buffer, size);
@@ -104,29 +174,61 @@ bool PosixProfile::WritePrivateProfileStringA(const char* section, const char* k
                                               const char* text, const char* fileName) {
   const std::string path = fileName ? fileName : "";
   int error = 0;
-  if (section) {
-    error = Change(section, key, text, path);
-  } else if (key || text) {
-    error = ENOENT;  // as the system reports a write without a section
+  if (!section) {
+    error = key || text ? ENOENT  // as the system reports a write without a section
+                        : Flush(path);
   } else {
-    error = Flush(path);
+    PendingChanges changes(1);
+    error = Check(section, key, text, changes.front());
+    if (!error) {
+      std::unique_lock guard(mutex_);
+      if (Group* group = FindGroup(path)) {
+        group->changes.push_back(std::move(changes.front()));
+      } else {
+        guard.unlock();
+        error = Write(path, changes);
+      }
+    }
   }
   if (error) SetLastError(static_cast<std::uint32_t>(error));
   return error == 0;
 }
 
-// key null: erase the section; text null: delete the key; otherwise set the key's text.
-int PosixProfile::Change(const char* section, const char* key, const char* text,
-                         const std::string& path) {
-  std::string_view sectionName = TrimBlanks(section);
-  std::string_view keyName = key ? TrimBlanks(key) : std::string_view();
-  std::string_view value = text ? text : "";
-  if (sectionName.empty() || HoldsLineBreak(sectionName) ||
-      (key && (keyName.empty() || HoldsLineBreak(keyName) || HoldsLineBreak(value))) ||
-      (key && text && !ReadsBackAsKey(keyName, value))) {
-    return EINVAL;
-  }
+void PosixProfile::BeginChanges(const char* fileName) {
+  std::lock_guard guard(mutex_);
+  ++groups_[{std::this_thread::get_id(), fileName ? fileName : ""}].depth;
+}
 
+// Only the outermost group writes; an inner one adds its changes to it.
+bool PosixProfile::CommitChanges(const char* fileName) {
+  const std::string path = fileName ? fileName : "";
+  PendingChanges changes;
+  {
+    std::lock_guard guard(mutex_);
+    Group* group = FindGroup(path);
+    if (!group || group->depth > 1 || group->changes.empty()) return true;
+    changes.swap(group->changes);
+    group->view.reset();
+  }
+  int error = Write(path, changes);
+  if (error) {
+    // The group keeps its changes, for another attempt or to be dropped when it ends.
+    std::lock_guard guard(mutex_);
+    if (Group* group = FindGroup(path)) group->changes.swap(changes);
+    SetLastError(static_cast<std::uint32_t>(error));
+  }
+  return error == 0;
+}
+
+void PosixProfile::EndChanges(const char* fileName) {
+  std::lock_guard guard(mutex_);
+  auto found = groups_.find({std::this_thread::get_id(), fileName ? fileName : ""});
+  if (found != groups_.end() && --found->second.depth == 0) groups_.erase(found);
+}
+
+// Puts the changes into the file's current content, so that what other writers put there
+// meanwhile stays, and replaces the file once.
+int PosixProfile::Write(const std::string& path, const PendingChanges& changes) {
   std::string target;
   if (int error = ResolveLinks(path, target)) return error;
   std::lock_guard guard(mutex_);  // before the directory lock, which it may wait for
@@ -139,16 +241,15 @@ int PosixProfile::Change(const char* section, const char* key, const char* text,
   {
     LoadedFile file;
     if (int error = cache_.Load(target, file)) return error;
-    std::optional<Splice> splice = !key ? PlanEraseSection(*file.document, sectionName)
-                                   : !text
-                                       ? PlanDeleteKey(*file.document, sectionName, keyName)
-                                       : PlanSetValue(*file.document, sectionName, keyName, value);
-    if (!splice) return 0;
+    Document document(*file.document);
+    bool changed = false;
+    for (const PendingChange& change : changes) changed |= Apply(document, change);
+    if (!changed) return 0;
     // Renaming over a read-only file would succeed; the write must fail as it does on Windows.
     if (file.status && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
       return errno;
     }
-    next = ApplySplice(file.document->Text(), *splice);
+    next = document.Text();
     existing = file.status;
     unicode = file.unicode;
   }
@@ -174,6 +275,17 @@ int PosixProfile::Flush(const std::string& path) {
   if (int error = SyncFile(target)) return error;
   unflushed_.erase(target);
   return 0;
+}
+
+bool PosixProfile::HasUnflushedChanges(const char* fileName) {
+  {
+    std::lock_guard guard(mutex_);
+    if (unflushed_.empty()) return false;
+  }
+  std::string target;
+  if (ResolveLinks(fileName ? fileName : "", target) != 0) return true;
+  std::lock_guard guard(mutex_);
+  return unflushed_.contains(target);
 }
 
 }  // namespace

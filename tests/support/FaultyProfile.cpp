@@ -45,3 +45,18 @@ bool FaultyProfile::WritePrivateProfileStringA(const char* section, const char* 
   if (Fails(target)) return false;
   return os::SystemProfile().WritePrivateProfileStringA(section, key, text, fileName);
 }
+
+void FaultyProfile::BeginChanges(const char* fileName) {
+  os::SystemProfile().BeginChanges(fileName);
+}
+
+bool FaultyProfile::CommitChanges(const char* fileName) {
+  if (Fails(Target::Commits)) return false;
+  return os::SystemProfile().CommitChanges(fileName);
+}
+
+void FaultyProfile::EndChanges(const char* fileName) { os::SystemProfile().EndChanges(fileName); }
+
+bool FaultyProfile::HasUnflushedChanges(const char* fileName) {
+  return os::SystemProfile().HasUnflushedChanges(fileName);
+}
