@@ -28,17 +28,18 @@ class ProfileStorage {
   virtual bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
                                           const char* fileName) = 0;
 
-  // A change group: writes of one file that belong together, such as the keys of one value.
-  // While a thread holds a group open, its writes of the file (named as in BeginChanges) may
-  // wait in memory, where its own reads see them; CommitChanges puts them into the file
-  // together, and EndChanges closes the group, dropping what was not committed. A group
-  // opened inside an open one joins it: only the outermost group's commit writes. A storage
-  // that writes each key at once, as the system's own does, needs none of this.
-  virtual void BeginChanges(const char* /*fileName*/) {}
+  // A key group: the keys of one value, read or written together by one thread. While the
+  // thread holds a group of a file open (the file named as in BeginKeyGroup), its reads of
+  // the file may all see the file as the group first read it, and its writes may wait in
+  // memory, where its reads see them; CommitKeyGroup puts them into the file together, and
+  // EndKeyGroup closes the group, dropping what was not committed. A group opened inside an
+  // open one joins it: only the outermost group's commit writes. A storage that reads and
+  // writes each key at once, as the system's own profile functions do, needs none of this.
+  virtual void BeginKeyGroup(const char* /*fileName*/) {}
   // Returns false on failure, with the reason in the last-error code; the changes then still
   // wait, and may be committed again.
-  virtual bool CommitChanges(const char* /*fileName*/) { return true; }
-  virtual void EndChanges(const char* /*fileName*/) {}
+  virtual bool CommitKeyGroup(const char* /*fileName*/) { return true; }
+  virtual void EndKeyGroup(const char* /*fileName*/) {}
 
   // Whether this process has changes of the file that a flush has yet to make durable. A
   // storage that cannot tell says so.

@@ -2,9 +2,9 @@
 // error context each operation adds to what fails inside it.
 #include "SafeIniFiles.h"
 
-#include "ChangeGroup.h"
 #include "ErrorContext.h"
 #include "Exceptions.h"
+#include "KeyGroup.h"
 #include "LockEntry.h"
 #include "Messages.h"
 #include "ProfileStorage.h"
@@ -44,6 +44,7 @@ std::string TSafeIniFile::ReadString(const std::string& section, const std::stri
     CheckSection(section);
     CheckKey(key);
     LockEntry lock(*this);
+    KeyGroup keys(FilePath);
     return ReadStoredValue(section, key, defaultText);
   });
 }
@@ -60,9 +61,9 @@ void TSafeIniFile::WriteString(const std::string& section, const std::string& ke
     TChunkList chunks;
     SplitValue(value, chunks);
     LockEntry lock(*this);
-    ChangeGroup changes(FilePath);
+    KeyGroup keys(FilePath);
     WriteStoredValue(section, key, chunks);
-    changes.Commit();
+    keys.Commit();
     if (FAutoFlush) FlushRetrying();
   });
 }
@@ -75,9 +76,9 @@ void TSafeIniFile::DeleteKey(const std::string& section, const std::string& key)
     if (FPlainMode) {
       TIniFile::DeleteKey(section, key);
     } else {
-      ChangeGroup changes(FilePath);
+      KeyGroup keys(FilePath);
       RemoveValueKeys(section, key, true);
-      changes.CommitUnexamined();
+      keys.CommitUnexamined();
     }
     if (FAutoFlush) Flush();
   });

@@ -1,8 +1,8 @@
 // The profile functions on Linux: our own INI engine. Reads come from a parsed copy of the
 // file kept in memory while the file is unchanged; writes change only the lines they must,
 // replace the file as a whole (never leaving it half-written) and are serialised among the
-// engine's users by a lock on the file's directory. The writes of a change group wait in
-// memory and replace the file once, together.
+// engine's users by a lock on the file's directory. The reads of a key group see one version
+// of the file, and its writes wait in memory and replace the file once, together.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -99,18 +99,19 @@ class PosixProfile final : public ProfileStorage {
                                          const char* fileName) override;
   bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
                                   const char* fileName) override;
-  void BeginChanges(const char* fileName) override;
-  bool CommitChanges(const char* fileName) override;
-  void EndChanges(const char* fileName) override;
+  void BeginKeyGroup(const char* fileName) override;
+  bool CommitKeyGroup(const char* fileName) override;
+  void EndKeyGroup(const char* fileName) override;
   bool HasUnflushedChanges(const char* fileName) override;
 
  private:
-  // The open change group of one thread and one file (named as its users name it).
+  // The open key group of one thread and one file (named as its users name it).
   struct Group {
     int depth = 0;
     PendingChanges changes;
-    // What the thread's reads see while changes wait: `base`, the file's document when it was
-    // made, with every change applied.
+    // What the thread's reads see: `base`, the file's document at the group's first read
+    // (the keys of one value come from one version of the file, and a read after the first
+    // costs no look at the file), and while changes wait, `view`: `base` with them applied.
     std::shared_ptr<const Document> base;
     std::shared_ptr<const Document> view;
     std::size_t viewed = 0;  // the changes applied to `view`
@@ -136,14 +137,17 @@ PosixProfile::Group* PosixProfile::FindGroup(const std::string& path) {
 
 std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
   std::lock_guard guard(mutex_);
-  LoadedFile file;
-  cache_.Load(path, file);  // a file that cannot be read reads as a missing one
   Group* group = FindGroup(path);
-  if (!group || group->changes.empty()) return file.document;
-  if (group->base != file.document || group->viewed != group->changes.size()) {
-    auto view = std::make_shared<Document>(*file.document);
+  if (!group || !group->base) {
+    LoadedFile file;
+    cache_.Load(path, file);  // a file that cannot be read reads as a missing one
+    if (!group) return file.document;
+    group->base = std::move(file.document);
+  }
+  if (group->changes.empty()) return group->base;
+  if (!group->view || group->viewed != group->changes.size()) {
+    auto view = std::make_shared<Document>(*group->base);
     for (const PendingChange& change : group->changes) Apply(*view, change);
-    group->base = file.document;
     group->view = std::move(view);
     group->viewed = group->changes.size();
   }
@@ -194,13 +198,13 @@ bool PosixProfile::WritePrivateProfileStringA(const char* section, const char* k
   return error == 0;
 }
 
-void PosixProfile::BeginChanges(const char* fileName) {
+void PosixProfile::BeginKeyGroup(const char* fileName) {
   std::lock_guard guard(mutex_);
   ++groups_[{std::this_thread::get_id(), fileName ? fileName : ""}].depth;
 }
 
 // Only the outermost group writes; an inner one adds its changes to it.
-bool PosixProfile::CommitChanges(const char* fileName) {
+bool PosixProfile::CommitKeyGroup(const char* fileName) {
   const std::string path = fileName ? fileName : "";
   PendingChanges changes;
   {
@@ -209,6 +213,7 @@ bool PosixProfile::CommitChanges(const char* fileName) {
     if (!group || group->depth > 1 || group->changes.empty()) return true;
     changes.swap(group->changes);
     group->view.reset();
+    group->base.reset();  // the next read sees the file as the commit leaves it
   }
   int error = Write(path, changes);
   if (error) {
@@ -220,7 +225,7 @@ bool PosixProfile::CommitChanges(const char* fileName) {
   return error == 0;
 }
 
-void PosixProfile::EndChanges(const char* fileName) {
+void PosixProfile::EndKeyGroup(const char* fileName) {
   std::lock_guard guard(mutex_);
   auto found = groups_.find({std::this_thread::get_id(), fileName ? fileName : ""});
   if (found != groups_.end() && --found->second.depth == 0) groups_.erase(found);

@@ -46,16 +46,16 @@ bool FaultyProfile::WritePrivateProfileStringA(const char* section, const char* 
   return os::SystemProfile().WritePrivateProfileStringA(section, key, text, fileName);
 }
 
-void FaultyProfile::BeginChanges(const char* fileName) {
-  os::SystemProfile().BeginChanges(fileName);
+void FaultyProfile::BeginKeyGroup(const char* fileName) {
+  os::SystemProfile().BeginKeyGroup(fileName);
 }
 
-bool FaultyProfile::CommitChanges(const char* fileName) {
+bool FaultyProfile::CommitKeyGroup(const char* fileName) {
   if (Fails(Target::Commits)) return false;
-  return os::SystemProfile().CommitChanges(fileName);
+  return os::SystemProfile().CommitKeyGroup(fileName);
 }
 
-void FaultyProfile::EndChanges(const char* fileName) { os::SystemProfile().EndChanges(fileName); }
+void FaultyProfile::EndKeyGroup(const char* fileName) { os::SystemProfile().EndKeyGroup(fileName); }
 
 bool FaultyProfile::HasUnflushedChanges(const char* fileName) {
   return os::SystemProfile().HasUnflushedChanges(fileName);

@@ -23,9 +23,9 @@ class FaultyProfile : public os::ProfileStorage {
                                          std::uint32_t size, const char* fileName) override;
   bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
                                   const char* fileName) override;
-  void BeginChanges(const char* fileName) override;
-  bool CommitChanges(const char* fileName) override;
-  void EndChanges(const char* fileName) override;
+  void BeginKeyGroup(const char* fileName) override;
+  bool CommitKeyGroup(const char* fileName) override;
+  void EndKeyGroup(const char* fileName) override;
   bool HasUnflushedChanges(const char* fileName) override;
 
  private:

@@ -1,5 +1,6 @@
-// Change groups: a thread's writes of one file that wait in memory, are seen by its own
-// reads, and replace the file once, together, or not at all.
+// Key groups: a thread's reads of one file that see one version of it, and its writes that
+// wait in memory, are seen by its own reads, and replace the file once, together, or not at
+// all.
 
 #include <sys/stat.h>
 
@@ -19,11 +20,11 @@ ino_t InodeOf(const std::string& path) {
   return status.st_ino;
 }
 
-class ChangeGroupTest : public EngineTest {
+class KeyGroupTest : public EngineTest {
  protected:
-  void Begin() { Engine().BeginChanges(Path().c_str()); }
-  bool Commit() { return Engine().CommitChanges(Path().c_str()); }
-  void End() { Engine().EndChanges(Path().c_str()); }
+  void Begin() { Engine().BeginKeyGroup(Path().c_str()); }
+  bool Commit() { return Engine().CommitKeyGroup(Path().c_str()); }
+  void End() { Engine().EndKeyGroup(Path().c_str()); }
 };
 
 // The same writes give the same bytes, one by one or grouped: each change inside a group sees
@@ -34,7 +35,7 @@ struct Sequence {
   std::vector<WriteCall> writes;
 };
 
-class GroupedWrites : public ChangeGroupTest, public ::testing::WithParamInterface<Sequence> {};
+class GroupedWrites : public KeyGroupTest, public ::testing::WithParamInterface<Sequence> {};
 
 TEST_P(GroupedWrites, GiveTheBytesOfSingleWrites) {
   const Sequence& sequence = GetParam();
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"S", "k", "v"}, {"S", "missing", nullptr}, {"X", nullptr, nullptr}}}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(ChangeGroupTest, ReadsInsideSeeTheGroupsChanges) {
+TEST_F(KeyGroupTest, ReadsInsideSeeTheGroupsChanges) {
   Given("[S]\r\nk=old\r\n");
   Begin();
   ASSERT_TRUE(Write("S", "k", "new").ok);
@@ -102,7 +103,7 @@ TEST_F(ChangeGroupTest, ReadsInsideSeeTheGroupsChanges) {
   End();
 }
 
-TEST_F(ChangeGroupTest, OneReplacementForAllChanges) {
+TEST_F(KeyGroupTest, OneReplacementForAllChanges) {
   Given("[S]\r\nk=old\r\n");
   const ino_t before = InodeOf(Path());
   Begin();
@@ -114,7 +115,7 @@ TEST_F(ChangeGroupTest, OneReplacementForAllChanges) {
   EXPECT_EQ(Bytes(), "[S]\r\nk=old\r\na=a\r\nb=b\r\nc=c\r\nd=d\r\n");
 }
 
-TEST_F(ChangeGroupTest, EndingWithoutCommitDropsTheChanges) {
+TEST_F(KeyGroupTest, EndingWithoutCommitDropsTheChanges) {
   Given("[S]\r\nk=old\r\n");
   Begin();
   ASSERT_TRUE(Write("S", "k", "new").ok);
@@ -123,7 +124,7 @@ TEST_F(ChangeGroupTest, EndingWithoutCommitDropsTheChanges) {
   EXPECT_EQ(Read("S", "k"), "old");
 }
 
-TEST_F(ChangeGroupTest, InnerGroupsJoinTheOuterOne) {
+TEST_F(KeyGroupTest, InnerGroupsJoinTheOuterOne) {
   Given("[S]\r\n");
   Begin();
   ASSERT_TRUE(Write("S", "outer", "1").ok);
@@ -137,7 +138,7 @@ TEST_F(ChangeGroupTest, InnerGroupsJoinTheOuterOne) {
   EXPECT_EQ(Bytes(), "[S]\r\nouter=1\r\ninner=2\r\n");
 }
 
-TEST_F(ChangeGroupTest, RefusedChangesFailAtOnce) {
+TEST_F(KeyGroupTest, RefusedChangesFailAtOnce) {
   Begin();
   EXPECT_EQ(Write("S", "a=b", "v").error, static_cast<std::uint32_t>(EINVAL));
   EXPECT_EQ(Write("S", "k", "two\r\nlines").error, static_cast<std::uint32_t>(EINVAL));
@@ -147,36 +148,39 @@ TEST_F(ChangeGroupTest, RefusedChangesFailAtOnce) {
 }
 
 // A failed commit keeps the changes; a later attempt may succeed.
-TEST_F(ChangeGroupTest, FailedCommitKeepsTheChanges) {
+TEST_F(KeyGroupTest, FailedCommitKeepsTheChanges) {
   const std::string directory = dir_.File("sub");
   const std::string path = directory + "/test.ini";
   std::filesystem::create_directory(directory);
-  os::SystemProfile().BeginChanges(path.c_str());
+  os::SystemProfile().BeginKeyGroup(path.c_str());
   ASSERT_TRUE(Write("S", "k", "new", path).ok);
   std::filesystem::remove(directory);
   os::SetLastError(0);
-  EXPECT_FALSE(os::SystemProfile().CommitChanges(path.c_str()));
+  EXPECT_FALSE(os::SystemProfile().CommitKeyGroup(path.c_str()));
   EXPECT_EQ(os::GetLastError(), static_cast<std::uint32_t>(ENOENT));
   std::filesystem::create_directory(directory);
-  EXPECT_TRUE(os::SystemProfile().CommitChanges(path.c_str()));
-  os::SystemProfile().EndChanges(path.c_str());
+  EXPECT_TRUE(os::SystemProfile().CommitKeyGroup(path.c_str()));
+  os::SystemProfile().EndKeyGroup(path.c_str());
   EXPECT_EQ(ReadFileBytes(path), "[S]\r\nk=new\r\n");
 }
 
-// What another writer put into the file while the group was open stays: the group's changes
-// go into the file's content as the commit finds it.
-TEST_F(ChangeGroupTest, CommitKeepsOthersWrites) {
+// The group's reads see the file as they first found it; what another writer put into the
+// file meanwhile stays all the same: the group's changes go into the file's content as the
+// commit finds it.
+TEST_F(KeyGroupTest, ReadsSeeOneVersionAndTheCommitKeepsOthersWrites) {
   Given("[S]\r\nk=old\r\n");
   Begin();
-  ASSERT_TRUE(Write("S", "k", "new").ok);
+  EXPECT_EQ(Read("S", "k"), "old");
   std::thread([&] { ASSERT_TRUE(Write("S", "other", "theirs").ok); }).join();
-  EXPECT_EQ(Read("S", "other"), "theirs");
+  EXPECT_EQ(Read("S", "other", "none"), "none");
+  ASSERT_TRUE(Write("S", "k", "new").ok);
+  EXPECT_EQ(Read("S", "other", "none"), "none");
   EXPECT_TRUE(Commit());
   End();
   EXPECT_EQ(Bytes(), "[S]\r\nk=new\r\nother=theirs\r\n");
 }
 
-TEST_F(ChangeGroupTest, UnflushedChangesAreKnownPerFile) {
+TEST_F(KeyGroupTest, UnflushedChangesAreKnownPerFile) {
   const std::string other = dir_.File("other.ini");
   ASSERT_TRUE(Write("S", "k", "v").ok);
   EXPECT_TRUE(Engine().HasUnflushedChanges(Path().c_str()));
