@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build clean
+.PHONY: run test stress deps build clean
 
 deps:
 	@scripts/install-deps.sh
@@ -17,7 +17,11 @@ run: build
 # The fuzzers run first, for a bounded time, so that CTest's summary closes the output.
 test: build
 	@scripts/fuzz.sh
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE stress
+
+# Long runs of the tests that kill processes at random instants; not part of `test`.
+stress: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -L stress
 
 clean:
 	rm -rf $(BUILD_DIR)
