@@ -5,6 +5,7 @@
 // of the file, and its writes wait in memory and replace the file once, together.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,6 +69,15 @@ struct PendingChange {
 
 // A deque: the documents the changes are applied to refer to their texts, which must not move.
 using PendingChanges = std::deque<PendingChange>;
+
+// After a write of this many bytes of values, the memory its copies took is handed back.
+constexpr std::size_t kLongWriteBytes = 1 << 20;
+
+std::size_t TextBytes(const PendingChanges& changes) {
+  std::size_t bytes = 0;
+  for (const PendingChange& change : changes) bytes += change.text ? change.text->size() : 0;
+  return bytes;
+}
 
 bool Apply(Document& document, const PendingChange& change) {
   if (!change.key) return EraseSection(document, change.section);
@@ -215,14 +225,21 @@ bool PosixProfile::CommitKeyGroup(const char* fileName) {
     group->view.reset();
     group->base.reset();  // the next read sees the file as the commit leaves it
   }
-  int error = Write(path, changes);
-  if (error) {
+  if (int error = Write(path, changes)) {
     // The group keeps its changes, for another attempt or to be dropped when it ends.
     std::lock_guard guard(mutex_);
     if (Group* group = FindGroup(path)) group->changes.swap(changes);
     SetLastError(static_cast<std::uint32_t>(error));
+    return false;
   }
-  return error == 0;
+  // A long value's copies, the old content and the edited lines have just been freed in the
+  // middle of the heap, where the allocator would keep them resident and let the next long
+  // value add to the peak; hand them back to the system.
+  if (TextBytes(changes) >= kLongWriteBytes) {
+    PendingChanges().swap(changes);
+    ::malloc_trim(0);
+  }
+  return true;
 }
 
 void PosixProfile::EndKeyGroup(const char* fileName) {
