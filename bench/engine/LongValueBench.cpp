@@ -1,5 +1,6 @@
 // Long values through the settings object: writing and reading back a value of 1 MB and of
-// 10 MB (16 and 160 chunks), side by side with QSettings writing the same value and syncing.
+// 10 MB (16 and 160 chunks) among 1,000 other keys, side by side with QSettings writing the
+// same value and syncing.
 // A value's chunks reach the file in one replacement, so the cost grows with the value's
 // size, not with its size times its number of chunks.
 
@@ -22,15 +23,8 @@ std::string LongValue(std::size_t megabytes) {
   return value;
 }
 
-// A settings file with other keys and the long value's key among them.
-struct LongValueFile {
-  LongValueFile() { WriteSettled(path, SettingsText(100, 10)); }
-  TempDir directory;
-  std::string path = directory.File("long.ini");
-};
-
 void BM_LongValueWrite_TSafeIniFile(benchmark::State& state) {
-  LongValueFile file;
+  SettingsFile file("long.ini");
   std::string value = LongValue(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     value[0] = value[0] == 'x' ? 'y' : 'x';  // each write changes the value
@@ -42,7 +36,7 @@ void BM_LongValueWrite_TSafeIniFile(benchmark::State& state) {
 BENCHMARK(BM_LongValueWrite_TSafeIniFile)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void BM_LongValueRead_TSafeIniFile(benchmark::State& state) {
-  LongValueFile file;
+  SettingsFile file("long.ini");
   const std::string value = LongValue(static_cast<std::size_t>(state.range(0)));
   TSafeIniFile(file.path).WriteString("Long", "Value", value);
   bool intact = true;
@@ -58,7 +52,7 @@ BENCHMARK(BM_LongValueRead_TSafeIniFile)->Arg(1)->Arg(10)->Unit(benchmark::kMill
 
 #ifdef ENGINE_BENCH_WITH_QT
 void BM_LongValueWrite_QSettings(benchmark::State& state) {
-  LongValueFile file;
+  SettingsFile file("long.ini");
   const QString path = QString::fromStdString(file.path);
   std::string value = LongValue(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
