@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -59,10 +60,11 @@ std::string ReadBack(const std::string& value) {
   return text;
 }
 
-[[noreturn]] void WriteForever(const std::string& path) {
-  for (long round = 0;; ++round) {
+// Writes the values in turn, the first given, so that each round's kill may strike any.
+[[noreturn]] void WriteForever(const std::string& path, int first) {
+  for (int value = first;; value = (value + 1) % 3) {
     TSafeIniFile file(path);
-    file.WriteString("Data", "Long", kValues[round % 3]);
+    file.WriteString("Data", "Long", kValues[value]);
   }
 }
 
@@ -87,18 +89,24 @@ class KillTest : public EngineTest {
     return kept;
   }
 
-  void ExpectIntact(const std::string& surroundings) {
+  // Checks the file after a kill; returns the index of the value found, or -1.
+  int ExpectIntact(const std::string& surroundings) {
     EXPECT_EQ(Surroundings(), surroundings);
     const std::string value = TSafeIniFile(Path()).ReadString("Data", "Long", "");
-    bool whole = false;
-    for (const std::string& written : kValues) whole |= value == ReadBack(written);
-    EXPECT_TRUE(whole) << "a value of " << value.size() << " bytes, starting with "
-                       << value.substr(0, 10);
+    int found = -1;
+    for (int i = 0; i < 3; ++i) found = value == ReadBack(kValues[i]) ? i : found;
+    EXPECT_NE(found, -1) << "a value of " << value.size() << " bytes, starting with "
+                         << value.substr(0, 10);
+    EXPECT_LE(TemporaryFiles(), 1);
+    return found;
+  }
+
+  int TemporaryFiles() const {
     int others = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
       if (entry.path().filename() != "test.ini") ++others;
     }
-    EXPECT_LE(others, 1) << "temporary files left behind";
+    return others;
   }
 };
 
@@ -106,23 +114,27 @@ TEST_F(KillTest, KilledWriterLeavesTheOldValueOrTheNew) {
   const std::string surroundings = Surroundings();
   const int rounds = Rounds();
   std::mt19937 random(20240606);
-  std::uniform_int_distribution<int> delayUs(0, 60000);
-  int killed = 0;
+  std::uniform_int_distribution<int> delayUs(0, 150000);
+  int killed = 0, leftTemporary = 0;
+  int found[3] = {};
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) WriteForever(Path());
+    if (child == 0) WriteForever(Path(), round % 3);
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     killed += WIFSIGNALED(status) ? 1 : 0;
-    ExpectIntact(surroundings);
+    leftTemporary += TemporaryFiles() > 0 ? 1 : 0;
+    if (int value = ExpectIntact(surroundings); value >= 0) ++found[value];
     if (HasFailure()) break;
   }
   EXPECT_EQ(killed, rounds);
-  RecordProperty("rounds", rounds);
+  std::printf("%d writers killed; read back whole: %d of one chunk, %d of two, %d of three; "
+              "a temporary file left after %d\n",
+              killed, found[0], found[1], found[2], leftTemporary);
 }
 
 }  // namespace
