@@ -22,5 +22,5 @@ class KeyGroup {
   void CommitUnexamined();
 
  private:
-  const std::string& filePath_;
+  const std::string& filePath_;  // the settings object's, which outlives the group
 };

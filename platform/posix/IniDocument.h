@@ -95,6 +95,7 @@ class Document {
 
   void SplitLines();
   void BuildIndex();
+  // The changeable position of a line the index found (erasing nothing converts it).
   Position Mutable(LinePosition position) { return lines_.erase(position, position); }
   // A key line `name=text` written here; `name` is kept by the document.
   Line WrittenKey(std::string_view name, std::string_view text);
