@@ -10,7 +10,7 @@
 
 #include <cerrno>
 #include <deque>
-#include <map>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -117,6 +117,8 @@ class PosixProfile final : public ProfileStorage {
  private:
   // The open key group of one thread and one file (named as its users name it).
   struct Group {
+    std::thread::id thread;
+    std::string path;
     int depth = 0;
     PendingChanges changes;
     // What the thread's reads see: `base`, the file's document at the group's first read
@@ -126,23 +128,25 @@ class PosixProfile final : public ProfileStorage {
     std::shared_ptr<const Document> view;
     std::size_t viewed = 0;  // the changes applied to `view`
   };
-  using GroupId = std::pair<std::thread::id, std::string>;
 
   std::shared_ptr<const Document> Current(const std::string& path);
-  Group* FindGroup(const std::string& path);
+  // This thread's group of the file, or null.
+  Group* FindGroup(std::string_view path);
   int Write(const std::string& path, const PendingChanges& changes);
   int Flush(const std::string& path);
 
   std::mutex mutex_;  // guards everything below; held across a whole write
   DocumentCache cache_;
-  std::map<GroupId, Group> groups_;
+  std::list<Group> groups_;  // a few at most: one or two per thread at work
   std::unordered_set<std::string> unflushed_;  // files this process changed since their flush
 };
 
-PosixProfile::Group* PosixProfile::FindGroup(const std::string& path) {
-  if (groups_.empty()) return nullptr;
-  auto found = groups_.find({std::this_thread::get_id(), path});
-  return found == groups_.end() ? nullptr : &found->second;
+PosixProfile::Group* PosixProfile::FindGroup(std::string_view path) {
+  const std::thread::id thread = std::this_thread::get_id();
+  for (Group& group : groups_) {
+    if (group.thread == thread && group.path == path) return &group;
+  }
+  return nullptr;
 }
 
 std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
@@ -209,8 +213,15 @@ bool PosixProfile::WritePrivateProfileStringA(const char* section, const char* k
 }
 
 void PosixProfile::BeginKeyGroup(const char* fileName) {
+  const std::string_view path = fileName ? fileName : "";
   std::lock_guard guard(mutex_);
-  ++groups_[{std::this_thread::get_id(), fileName ? fileName : ""}].depth;
+  Group* group = FindGroup(path);
+  if (!group) {
+    group = &groups_.emplace_back();
+    group->thread = std::this_thread::get_id();
+    group->path = path;
+  }
+  ++group->depth;
 }
 
 // Only the outermost group writes; an inner one adds its changes to it.
@@ -244,8 +255,10 @@ bool PosixProfile::CommitKeyGroup(const char* fileName) {
 
 void PosixProfile::EndKeyGroup(const char* fileName) {
   std::lock_guard guard(mutex_);
-  auto found = groups_.find({std::this_thread::get_id(), fileName ? fileName : ""});
-  if (found != groups_.end() && --found->second.depth == 0) groups_.erase(found);
+  Group* group = FindGroup(fileName ? fileName : "");
+  if (group && --group->depth == 0) {
+    groups_.remove_if([&](const Group& open) { return &open == group; });
+  }
 }
 
 // Puts the changes into the file's current content, so that what other writers put there
