@@ -9,7 +9,9 @@ KeyGroup::KeyGroup(const std::string& filePath) : filePath_(filePath) {
   os::Profile().BeginKeyGroup(filePath_.c_str());
 }
 
-KeyGroup::~KeyGroup() { os::Profile().EndKeyGroup(filePath_.c_str()); }
+KeyGroup::~KeyGroup() {
+  os::Profile().EndKeyGroup(filePath_.c_str());
+}
 
 void KeyGroup::Commit() {
   const TDateTime deadline = DeadlineAfter(WriteRetryWindowMs, Now());
@@ -18,4 +20,6 @@ void KeyGroup::Commit() {
   });
 }
 
-void KeyGroup::CommitUnexamined() { os::Profile().CommitKeyGroup(filePath_.c_str()); }
+void KeyGroup::CommitUnexamined() {
+  os::Profile().CommitKeyGroup(filePath_.c_str());
+}

@@ -110,7 +110,8 @@ void Document::SplitLines() {
     std::size_t end = finder.Next(begin);
     Line line = Classify(text.substr(begin, end - begin));
     if (end < text.size()) {
-      line.end = text.substr(end, text[end] == '\r' && text.substr(end + 1).starts_with('\n') ? 2 : 1);
+      line.end =
+          text.substr(end, text[end] == '\r' && text.substr(end + 1).starts_with('\n') ? 2 : 1);
     }
     begin = end + line.end.size();
     lines_.push_back(line);
@@ -165,8 +166,7 @@ std::vector<std::string_view> Document::SectionNames() const {
 // An empty name would end the zero-separated list early and hide every name after it.
 std::vector<std::string_view> Document::KeyNames(std::size_t section) const {
   std::vector<std::string_view> names;
-  for (auto line = std::next(sections_[section].header); line != sections_[section].end;
-       ++line) {
+  for (auto line = std::next(sections_[section].header); line != sections_[section].end; ++line) {
     if (line->kind == LineKind::kKey && !line->name.empty() && line->name.front() != ';') {
       names.push_back(line->name);
     }
@@ -206,8 +206,7 @@ void Document::EndLine(Line& line) {
 }
 
 // The file's spelling of the key stays.
-void Document::ReplaceKeyValue(std::size_t section, std::string_view name,
-                               std::string_view text) {
+void Document::ReplaceKeyValue(std::size_t section, std::string_view name, std::string_view text) {
   LinePosition& position = keyIndex_.at(KeyId{section, Fold(name)});
   Position line = Mutable(position);
   *line = WrittenKey(line->name, text);

@@ -108,7 +108,7 @@ class Document {
   std::shared_ptr<std::deque<std::string>> names_;
   Lines lines_;
   std::vector<Section> sections_;
-  std::unordered_map<std::string, std::size_t> sectionIndex_;     // folded name -> first copy
+  std::unordered_map<std::string, std::size_t> sectionIndex_;    // folded name -> first copy
   std::unordered_map<KeyId, LinePosition, KeyIdHash> keyIndex_;  // -> the first copy's line
 };
 

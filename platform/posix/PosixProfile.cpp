@@ -137,7 +137,7 @@ class PosixProfile final : public ProfileStorage {
 
   std::mutex mutex_;  // guards everything below; held across a whole write
   DocumentCache cache_;
-  std::list<Group> groups_;  // a few at most: one or two per thread at work
+  std::list<Group> groups_;                    // a few at most: one or two per thread at work
   std::unordered_set<std::string> unflushed_;  // files this process changed since their flush
 };
 

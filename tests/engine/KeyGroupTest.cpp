@@ -12,7 +12,9 @@
 
 namespace {
 
-os::ProfileStorage& Engine() { return os::SystemProfile(); }
+os::ProfileStorage& Engine() {
+  return os::SystemProfile();
+}
 
 ino_t InodeOf(const std::string& path) {
   struct stat status {};
@@ -73,8 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"S", "K", nullptr}, {"S", "k", "two"}, {"S", "k", nullptr}, {"S", "k", "x"}}},
         Sequence{"ErasedSectionLetsItsLaterCopyCome",
                  "[A]\r\nk=1\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\n",
-                 {{"A", "k", "one"}, {"A", nullptr, nullptr}, {"A", "k", "three"},
-                  {"A", nullptr, nullptr}, {"A", "k", "new"}}},
+                 {{"A", "k", "one"},
+                  {"A", nullptr, nullptr},
+                  {"A", "k", "three"},
+                  {"A", nullptr, nullptr},
+                  {"A", "k", "new"}}},
         Sequence{"NewSectionsAfterALastLineWithoutEnd",
                  "; comment\r\n[S]\r\nk=1",
                  {{"N", "a", "1"}, {"N", "b", "2"}, {"S", "k2", "v"}, {"M", "c", " spaced "}}},

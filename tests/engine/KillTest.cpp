@@ -132,9 +132,10 @@ TEST_F(KillTest, KilledWriterLeavesTheOldValueOrTheNew) {
     if (HasFailure()) break;
   }
   EXPECT_EQ(killed, rounds);
-  std::printf("%d writers killed; read back whole: %d of one chunk, %d of two, %d of three; "
-              "a temporary file left after %d\n",
-              killed, found[0], found[1], found[2], leftTemporary);
+  std::printf(
+      "%d writers killed; read back whole: %d of one chunk, %d of two, %d of three; "
+      "a temporary file left after %d\n",
+      killed, found[0], found[1], found[2], leftTemporary);
 }
 
 }  // namespace

@@ -74,8 +74,10 @@ TEST_F(WriteRetry, AFailedKeyLeavesTheOldValue) {
     const std::string before = FileText();
     FaultyProfile faulty;
     faulty.FailNext(Target::KeyWrites, ENOSPC, 1, failingKey);
-    EXPECT_EQ(WriteMessage(newValue), "TSafeIniFile.WriteString -> No space left on device -> "
-                                      "Unable to write to " + path)
+    EXPECT_EQ(WriteMessage(newValue),
+              "TSafeIniFile.WriteString -> No space left on device -> "
+              "Unable to write to " +
+                  path)
         << failingKey;
     EXPECT_EQ(faulty.Attempts(Target::KeyWrites), failingKey + 1);
     EXPECT_EQ(FileText(), before) << failingKey;
@@ -98,9 +100,8 @@ TEST_F(WriteRetry, RefusedReplacementIsRetriedThenReportedAndLeavesTheOldValue) 
   for (const Case& c : cases) {
     FaultyProfile faulty;
     faulty.FailNext(Target::Commits, c.code, -1);
-    EXPECT_EQ(WriteMessage(newValue), "TSafeIniFile.WriteString -> " +
-                                          os::SystemErrorText(c.code) + " -> Unable to write to " +
-                                          path);
+    EXPECT_EQ(WriteMessage(newValue), "TSafeIniFile.WriteString -> " + os::SystemErrorText(c.code) +
+                                          " -> Unable to write to " + path);
     EXPECT_GE(faulty.Attempts(Target::Commits), c.minAttempts) << c.code;
     EXPECT_LE(faulty.Attempts(Target::Commits), c.maxAttempts) << c.code;
     EXPECT_EQ(FileText(), before) << c.code;

@@ -55,7 +55,9 @@ bool FaultyProfile::CommitKeyGroup(const char* fileName) {
   return os::SystemProfile().CommitKeyGroup(fileName);
 }
 
-void FaultyProfile::EndKeyGroup(const char* fileName) { os::SystemProfile().EndKeyGroup(fileName); }
+void FaultyProfile::EndKeyGroup(const char* fileName) {
+  os::SystemProfile().EndKeyGroup(fileName);
+}
 
 bool FaultyProfile::HasUnflushedChanges(const char* fileName) {
   return os::SystemProfile().HasUnflushedChanges(fileName);
