@@ -4,7 +4,7 @@ PACKAGE_BUILD_DIR ?= build-package
 PACKAGE_DIR ?= $(CURDIR)/packages
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build package clean
+.PHONY: run test stress deps build package clean
 
 deps:
 	@scripts/install-deps.sh
@@ -31,7 +31,11 @@ package: deps
 test: build package
 	@scripts/fuzz.sh
 	@tests/packaging/debian-package.sh $(PACKAGE_DIR)/statswitch_*.deb
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE stress
+
+# Long runs of the tests that kill processes at random instants; not part of `test`.
+stress: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -L stress
 
 clean:
 	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(PACKAGE_DIR)

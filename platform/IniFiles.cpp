@@ -15,10 +15,6 @@ namespace {
 constexpr std::uint32_t kNameListBufferLength = 16384;
 constexpr std::uint32_t kValueBufferLength = 65535;
 
-[[noreturn]] void RaiseUnableToWrite(const std::string& fileName) {
-  throw EIniFileException("Unable to write to " + fileName);
-}
-
 // Fills `names` from a zero-separated name list of the profile functions (section null: the
 // section names). A list that filled the buffer may have lost names at its end, so it is
 // asked for again with twice the room until it fits.
@@ -38,6 +34,10 @@ void ReadNameList(const char* section, const std::string& fileName, TStrings& na
 }
 
 }  // namespace
+
+void RaiseUnableToWrite(const std::string& fileName) {
+  throw EIniFileException("Unable to write to " + fileName);
+}
 
 std::int32_t TCustomIniFile::ReadInt(const std::string& section, const std::string& key,
                                      std::int32_t defaultValue) {

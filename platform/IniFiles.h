@@ -9,6 +9,9 @@
 #include "Exceptions.h"
 #include "Strings.h"
 
+// What a write the profile functions refuse raises.
+[[noreturn]] void RaiseUnableToWrite(const std::string& fileName);
+
 class TCustomIniFile {
  public:
   explicit TCustomIniFile(std::string fileName) : FilePath(std::move(fileName)) {}

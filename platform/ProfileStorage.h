@@ -27,6 +27,23 @@ class ProfileStorage {
   // Returns false on failure, with the reason in the last-error code.
   virtual bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
                                           const char* fileName) = 0;
+
+  // A key group: the keys of one value, read or written together by one thread. While the
+  // thread holds a group of a file open (the file named as in BeginKeyGroup), its reads of
+  // the file may all see the file as the group first read it, and its writes may wait in
+  // memory, where its reads see them; CommitKeyGroup puts them into the file together, and
+  // EndKeyGroup closes the group, dropping what was not committed. A group opened inside an
+  // open one joins it: only the outermost group's commit writes. A storage that reads and
+  // writes each key at once, as the system's own profile functions do, needs none of this.
+  virtual void BeginKeyGroup(const char* /*fileName*/) {}
+  // Returns false on failure, with the reason in the last-error code; the changes then still
+  // wait, and may be committed again.
+  virtual bool CommitKeyGroup(const char* /*fileName*/) { return true; }
+  virtual void EndKeyGroup(const char* /*fileName*/) {}
+
+  // Whether this process has changes of the file that a flush has yet to make durable. A
+  // storage that cannot tell says so.
+  virtual bool HasUnflushedChanges(const char* /*fileName*/) { return true; }
 };
 
 // The storage every settings file uses: the system's, unless a test has put another in front.

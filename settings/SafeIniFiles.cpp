@@ -4,6 +4,7 @@
 
 #include "ErrorContext.h"
 #include "Exceptions.h"
+#include "KeyGroup.h"
 #include "LockEntry.h"
 #include "Messages.h"
 #include "ProfileStorage.h"
@@ -15,13 +16,17 @@ TSafeIniFile::TSafeIniFile(const std::string& fileName)
       FPlainMode(DefaultPlainMode) {}
 
 TSafeIniFile::~TSafeIniFile() {
-  // The last changes must reach the disk; a flush that fails here has nobody to tell.
-  EnterLock();
-  try {
-    Flush();
-  } catch (...) {
+  // The last changes must reach the disk; a flush that fails here has nobody to tell. When
+  // none of this process's changes wait for the disk, the flush and the lock it needs would
+  // cost time and change nothing.
+  if (os::Profile().HasUnflushedChanges(FilePath.c_str())) {
+    EnterLock();
+    try {
+      Flush();
+    } catch (...) {
+    }
+    LeaveLock();
   }
-  LeaveLock();
   CloseLockHandle();
 }
 
@@ -39,6 +44,7 @@ std::string TSafeIniFile::ReadString(const std::string& section, const std::stri
     CheckSection(section);
     CheckKey(key);
     LockEntry lock(*this);
+    KeyGroup keys(FilePath);
     return ReadStoredValue(section, key, defaultText);
   });
 }
@@ -55,7 +61,9 @@ void TSafeIniFile::WriteString(const std::string& section, const std::string& ke
     TChunkList chunks;
     SplitValue(value, chunks);
     LockEntry lock(*this);
+    KeyGroup keys(FilePath);
     WriteStoredValue(section, key, chunks);
+    keys.Commit();
     if (FAutoFlush) FlushRetrying();
   });
 }
@@ -68,7 +76,9 @@ void TSafeIniFile::DeleteKey(const std::string& section, const std::string& key)
     if (FPlainMode) {
       TIniFile::DeleteKey(section, key);
     } else {
+      KeyGroup keys(FilePath);
       RemoveValueKeys(section, key, true);
+      keys.CommitUnexamined();
     }
     if (FAutoFlush) Flush();
   });

@@ -31,3 +31,12 @@ inline void WriteSettled(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
+
+// A settings file of 100 sections of 10 keys and the switch, settled, in a directory of its own.
+struct SettingsFile {
+  explicit SettingsFile(const char* name) : path(directory.File(name)) {
+    WriteSettled(path, SettingsText(100, 10));
+  }
+  TempDir directory;
+  std::string path;
+};

@@ -12,15 +12,8 @@
 
 namespace {
 
-// 100 sections of 10 keys, and the switch.
-struct SwitchFile {
-  SwitchFile() { WriteSettled(path, SettingsText(100, 10)); }
-  TempDir directory;
-  std::string path = directory.File("cnf.ini");
-};
-
 void BM_SwitchRead_TSafeIniFile(benchmark::State& state) {
-  SwitchFile file;
+  SettingsFile file("cnf.ini");
   for (auto _ : state) {
     TSafeIniFile ini(file.path);
     benchmark::DoNotOptimize(ini.ReadInt("ABD", "Recompute", 1));
@@ -29,7 +22,7 @@ void BM_SwitchRead_TSafeIniFile(benchmark::State& state) {
 BENCHMARK(BM_SwitchRead_TSafeIniFile);
 
 void BM_SwitchWrite_TSafeIniFile(benchmark::State& state) {
-  SwitchFile file;
+  SettingsFile file("cnf.ini");
   int value = 0;
   for (auto _ : state) {
     TSafeIniFile ini(file.path);
@@ -40,7 +33,7 @@ BENCHMARK(BM_SwitchWrite_TSafeIniFile);
 
 #ifdef ENGINE_BENCH_WITH_QT
 void BM_SwitchRead_QSettings(benchmark::State& state) {
-  SwitchFile file;
+  SettingsFile file("cnf.ini");
   const QString path = QString::fromStdString(file.path);
   for (auto _ : state) {
     QSettings settings(path, QSettings::IniFormat);
@@ -50,7 +43,7 @@ void BM_SwitchRead_QSettings(benchmark::State& state) {
 BENCHMARK(BM_SwitchRead_QSettings);
 
 void BM_SwitchWrite_QSettings(benchmark::State& state) {
-  SwitchFile file;
+  SettingsFile file("cnf.ini");
   const QString path = QString::fromStdString(file.path);
   int value = 0;
   for (auto _ : state) {

@@ -1,13 +1,18 @@
 // The profile functions on Linux: our own INI engine. Reads come from a parsed copy of the
 // file kept in memory while the file is unchanged; writes change only the lines they must,
 // replace the file as a whole (never leaving it half-written) and are serialised among the
-// engine's users by a lock on the file's directory.
+// engine's users by a lock on the file's directory. The reads of a key group see one version
+// of the file, and its writes wait in memory and replace the file once, together.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <deque>
+#include <list>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "ProfileStorage.h"
@@ -55,6 +60,48 @@ std::string_view DefaultText(const char* text) {
   return result;
 }
 
+// One write as it was asked for, with its names trimmed.
+struct PendingChange {
+  std::string section;
+  std::optional<std::string> key;   // none: erase the section
+  std::optional<std::string> text;  // none: delete the key
+};
+
+// A deque: the documents the changes are applied to refer to their texts, which must not move.
+using PendingChanges = std::deque<PendingChange>;
+
+// After a write of this many bytes of values, the memory its copies took is handed back.
+constexpr std::size_t kLongWriteBytes = 1 << 20;
+
+std::size_t TextBytes(const PendingChanges& changes) {
+  std::size_t bytes = 0;
+  for (const PendingChange& change : changes) bytes += change.text ? change.text->size() : 0;
+  return bytes;
+}
+
+bool Apply(Document& document, const PendingChange& change) {
+  if (!change.key) return EraseSection(document, change.section);
+  if (!change.text) return DeleteKey(document, change.section, *change.key);
+  return SetValue(document, change.section, *change.key, *change.text);
+}
+
+// key null: erase the section; text null: delete the key; otherwise set the key's text.
+// Returns EINVAL for a change the file could not hold as asked.
+int Check(const char* section, const char* key, const char* text, PendingChange& change) {
+  std::string_view sectionName = TrimBlanks(section);
+  std::string_view keyName = key ? TrimBlanks(key) : std::string_view();
+  std::string_view value = text ? text : "";
+  if (sectionName.empty() || HoldsLineBreak(sectionName) ||
+      (key && (keyName.empty() || HoldsLineBreak(keyName) || HoldsLineBreak(value))) ||
+      (key && text && !ReadsBackAsKey(keyName, value))) {
+    return EINVAL;
+  }
+  change.section = sectionName;
+  if (key) change.key = keyName;
+  if (key && text) change.text = value;
+  return 0;
+}
+
 class PosixProfile final : public ProfileStorage {
  public:
   std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
@@ -62,22 +109,63 @@ class PosixProfile final : public ProfileStorage {
                                          const char* fileName) override;
   bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
                                   const char* fileName) override;
+  void BeginKeyGroup(const char* fileName) override;
+  bool CommitKeyGroup(const char* fileName) override;
+  void EndKeyGroup(const char* fileName) override;
+  bool HasUnflushedChanges(const char* fileName) override;
 
  private:
+  // The open key group of one thread and one file (named as its users name it).
+  struct Group {
+    std::thread::id thread;
+    std::string path;
+    int depth = 0;
+    PendingChanges changes;
+    // What the thread's reads see: `base`, the file's document at the group's first read
+    // (the keys of one value come from one version of the file, and a read after the first
+    // costs no look at the file), and while changes wait, `view`: `base` with them applied.
+    std::shared_ptr<const Document> base;
+    std::shared_ptr<const Document> view;
+    std::size_t viewed = 0;  // the changes applied to `view`
+  };
+
   std::shared_ptr<const Document> Current(const std::string& path);
-  int Change(const char* section, const char* key, const char* text, const std::string& path);
+  // This thread's group of the file, or null.
+  Group* FindGroup(std::string_view path);
+  int Write(const std::string& path, const PendingChanges& changes);
   int Flush(const std::string& path);
 
-  std::mutex mutex_;  // guards the cache and the list below; held across a whole write
+  std::mutex mutex_;  // guards everything below; held across a whole write
   DocumentCache cache_;
+  std::list<Group> groups_;                    // a few at most: one or two per thread at work
   std::unordered_set<std::string> unflushed_;  // files this process changed since their flush
 };
 
+PosixProfile::Group* PosixProfile::FindGroup(std::string_view path) {
+  const std::thread::id thread = std::this_thread::get_id();
+  for (Group& group : groups_) {
+    if (group.thread == thread && group.path == path) return &group;
+  }
+  return nullptr;
+}
+
 std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
   std::lock_guard guard(mutex_);
-  LoadedFile file;
-  cache_.Load(path, file);  // a file that cannot be read reads as a missing one
-  return file.document;
+  Group* group = FindGroup(path);
+  if (!group || !group->base) {
+    LoadedFile file;
+    cache_.Load(path, file);  // a file that cannot be read reads as a missing one
+    if (!group) return file.document;
+    group->base = std::move(file.document);
+  }
+  if (group->changes.empty()) return group->base;
+  if (!group->view || group->viewed != group->changes.size()) {
+    auto view = std::make_shared<Document>(*group->base);
+    for (const PendingChange& change : group->changes) Apply(*view, change);
+    group->view = std::move(view);
+    group->viewed = group->changes.size();
+  }
+  return group->view;
 }
 
 std::uint32_t PosixProfile::GetPrivateProfileStringA(const char* section, const char* key,
@@ -93,8 +181,8 @@ std::uint32_t PosixProfile::GetPrivateProfileStringA(const char* section, const 
                         buffer, size);
   }
   if (found && !TrimBlanks(key).empty()) {
-    if (std::optional<std::size_t> line = document->FindKey(*found, key)) {
-      return CopyValue(Unquoted(document->Lines()[*line].value), buffer, size);
+    if (const Line* line = document->FindKey(*found, key)) {
+      return CopyValue(Unquoted(line->value), buffer, size);
     }
   }
   return CopyValue(DefaultText(defaultText), buffer, size);
@@ -104,29 +192,78 @@ bool PosixProfile::WritePrivateProfileStringA(const char* section, const char* k
                                               const char* text, const char* fileName) {
   const std::string path = fileName ? fileName : "";
   int error = 0;
-  if (section) {
-    error = Change(section, key, text, path);
-  } else if (key || text) {
-    error = ENOENT;  // as the system reports a write without a section
+  if (!section) {
+    error = key || text ? ENOENT  // as the system reports a write without a section
+                        : Flush(path);
   } else {
-    error = Flush(path);
+    PendingChanges changes(1);
+    error = Check(section, key, text, changes.front());
+    if (!error) {
+      std::unique_lock guard(mutex_);
+      if (Group* group = FindGroup(path)) {
+        group->changes.push_back(std::move(changes.front()));
+      } else {
+        guard.unlock();
+        error = Write(path, changes);
+      }
+    }
   }
   if (error) SetLastError(static_cast<std::uint32_t>(error));
   return error == 0;
 }
 
-// key null: erase the section; text null: delete the key; otherwise set the key's text.
-int PosixProfile::Change(const char* section, const char* key, const char* text,
-                         const std::string& path) {
-  std::string_view sectionName = TrimBlanks(section);
-  std::string_view keyName = key ? TrimBlanks(key) : std::string_view();
-  std::string_view value = text ? text : "";
-  if (sectionName.empty() || HoldsLineBreak(sectionName) ||
-      (key && (keyName.empty() || HoldsLineBreak(keyName) || HoldsLineBreak(value))) ||
-      (key && text && !ReadsBackAsKey(keyName, value))) {
-    return EINVAL;
+void PosixProfile::BeginKeyGroup(const char* fileName) {
+  const std::string_view path = fileName ? fileName : "";
+  std::lock_guard guard(mutex_);
+  Group* group = FindGroup(path);
+  if (!group) {
+    group = &groups_.emplace_back();
+    group->thread = std::this_thread::get_id();
+    group->path = path;
   }
+  ++group->depth;
+}
 
+// Only the outermost group writes; an inner one adds its changes to it.
+bool PosixProfile::CommitKeyGroup(const char* fileName) {
+  const std::string path = fileName ? fileName : "";
+  PendingChanges changes;
+  {
+    std::lock_guard guard(mutex_);
+    Group* group = FindGroup(path);
+    if (!group || group->depth > 1 || group->changes.empty()) return true;
+    changes.swap(group->changes);
+    group->view.reset();
+    group->base.reset();  // the next read sees the file as the commit leaves it
+  }
+  if (int error = Write(path, changes)) {
+    // The group keeps its changes, for another attempt or to be dropped when it ends.
+    std::lock_guard guard(mutex_);
+    if (Group* group = FindGroup(path)) group->changes.swap(changes);
+    SetLastError(static_cast<std::uint32_t>(error));
+    return false;
+  }
+  // A long value's copies, the old content and the edited lines have just been freed in the
+  // middle of the heap, where the allocator would keep them resident and let the next long
+  // value add to the peak; hand them back to the system.
+  if (TextBytes(changes) >= kLongWriteBytes) {
+    PendingChanges().swap(changes);
+    ::malloc_trim(0);
+  }
+  return true;
+}
+
+void PosixProfile::EndKeyGroup(const char* fileName) {
+  std::lock_guard guard(mutex_);
+  Group* group = FindGroup(fileName ? fileName : "");
+  if (group && --group->depth == 0) {
+    groups_.remove_if([&](const Group& open) { return &open == group; });
+  }
+}
+
+// Puts the changes into the file's current content, so that what other writers put there
+// meanwhile stays, and replaces the file once.
+int PosixProfile::Write(const std::string& path, const PendingChanges& changes) {
   std::string target;
   if (int error = ResolveLinks(path, target)) return error;
   std::lock_guard guard(mutex_);  // before the directory lock, which it may wait for
@@ -139,16 +276,15 @@ int PosixProfile::Change(const char* section, const char* key, const char* text,
   {
     LoadedFile file;
     if (int error = cache_.Load(target, file)) return error;
-    std::optional<Splice> splice = !key ? PlanEraseSection(*file.document, sectionName)
-                                   : !text
-                                       ? PlanDeleteKey(*file.document, sectionName, keyName)
-                                       : PlanSetValue(*file.document, sectionName, keyName, value);
-    if (!splice) return 0;
+    Document document(*file.document);
+    bool changed = false;
+    for (const PendingChange& change : changes) changed |= Apply(document, change);
+    if (!changed) return 0;
     // Renaming over a read-only file would succeed; the write must fail as it does on Windows.
     if (file.status && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
       return errno;
     }
-    next = ApplySplice(file.document->Text(), *splice);
+    next = document.Text();
     existing = file.status;
     unicode = file.unicode;
   }
@@ -174,6 +310,17 @@ int PosixProfile::Flush(const std::string& path) {
   if (int error = SyncFile(target)) return error;
   unflushed_.erase(target);
   return 0;
+}
+
+bool PosixProfile::HasUnflushedChanges(const char* fileName) {
+  {
+    std::lock_guard guard(mutex_);
+    if (unflushed_.empty()) return false;
+  }
+  std::string target;
+  if (ResolveLinks(fileName ? fileName : "", target) != 0) return true;
+  std::lock_guard guard(mutex_);
+  return unflushed_.contains(target);
 }
 
 }  // namespace

@@ -23,18 +23,19 @@ struct ExpectedLine {
 
 void ExpectLines(const std::string& text, const std::vector<ExpectedLine>& expected) {
   Document document(text);
-  ASSERT_EQ(document.Lines().size(), expected.size()) << text;
-  std::size_t offset = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const auto& line = document.Lines()[i];
+  ASSERT_EQ(document.AllLines().size(), expected.size()) << text;
+  std::string covered;
+  std::size_t i = 0;
+  for (const auto& line : document.AllLines()) {
     EXPECT_EQ(line.kind, expected[i].kind) << "line " << i;
     EXPECT_EQ(line.name, expected[i].name) << "line " << i;
     EXPECT_EQ(line.value, expected[i].value) << "line " << i;
-    EXPECT_EQ(line.endLength, expected[i].endLength) << "line " << i;
-    EXPECT_EQ(line.begin, offset) << "line " << i;
-    offset = line.End();
+    EXPECT_EQ(line.end.size(), expected[i].endLength) << "line " << i;
+    covered.append(line.text).append(line.end);
+    ++i;
   }
-  EXPECT_EQ(offset, text.size()) << "the lines cover the text";
+  EXPECT_EQ(covered, text) << "the lines cover the text";
+  EXPECT_EQ(document.Text(), text);
 }
 
 TEST(DocumentTest, LineEnds) {
@@ -61,11 +62,15 @@ TEST(DocumentTest, LineKinds) {
 TEST(DocumentTest, SectionsRunToNextHeader) {
   Document document("pre\r\n[a]\r\nk=1\r\n\r\n[b]\r\n[a]\r\nk=2");
   ASSERT_EQ(document.Sections().size(), 3u);
-  EXPECT_EQ(document.Sections()[0].header, 1u);
-  EXPECT_EQ(document.Sections()[0].end, 4u);
-  EXPECT_EQ(document.Sections()[2].end, 7u);
+  auto lineNumber = [&](os::ini::LinePosition line) {
+    return std::distance(document.AllLines().begin(), line);
+  };
+  EXPECT_EQ(lineNumber(document.Sections()[0].header), 1);
+  EXPECT_EQ(lineNumber(document.Sections()[0].end), 4);
+  EXPECT_EQ(lineNumber(document.Sections()[2].end), 7);
   EXPECT_EQ(document.FindSection(" A "), 0u) << "the first copy";
-  EXPECT_EQ(document.FindKey(0, "K"), 2u);
+  ASSERT_TRUE(document.FindKey(0, "K"));
+  EXPECT_EQ(document.FindKey(0, "K")->value, "1");
   EXPECT_FALSE(document.FindKey(2, "k")) << "keys of a later copy are not indexed";
 }
 

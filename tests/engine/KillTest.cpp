@@ -1,13 +1,17 @@
-// A writer killed at any instant never leaves a settings file truncated, half-written or
-// missing keys it did not touch, nor a pile of temporary files.
+// A writer killed at any instant leaves a value whole: the key reads back as the old value or
+// the new one, never a cut or mixed one; every other line of the file keeps its bytes; and no
+// more than one temporary file is left behind.
+//
+// SAFEINI_KILL_ROUNDS sets the number of kills (the stress run of the tests makes 1000).
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -16,96 +20,122 @@
 
 namespace {
 
-constexpr int kRounds = 50;
+constexpr int kDefaultRounds = 30;
 constexpr std::size_t kChunk = 65532;
 
-// Two long values of one letter each, of three and of two chunks.
-const std::string kValueA(2 * kChunk + 18936, 'a');
-const std::string kValueB(kChunk + 34468, 'b');
+int Rounds() {
+  const char* rounds = std::getenv("SAFEINI_KILL_ROUNDS");
+  return rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : kDefaultRounds;
+}
 
-// The keys the child never writes, with the text each must keep.
-const struct {
-  const char* section;
-  const char* key;
-  const char* text;
-} kSentinels[] = {{"Keep", "first", "sentinel one"},
-                  {"Keep", "second", "\"quoted\" sentinel"},
-                  {"Data", "Before", "before the long value"},
-                  {"Data", "After", "after the long value"},
-                  {"Tail", "last", "the end"}};
+// Values of one, two and three chunks, each of letters of its own and with line breaks, so a
+// value cut or mixed from two writes can be told from a whole one.
+std::string Value(std::size_t chunks, char letter) {
+  std::string value(chunks * kChunk - kChunk / 3, letter);
+  for (std::size_t i = 100; i < value.size(); i += 9000) value[i] = '\n';
+  return value;
+}
 
-[[noreturn]] void WriteForever(const std::string& path) {
-  for (long round = 0; round < 1000000; ++round) {
+const std::string kValues[] = {Value(1, 'a'), Value(2, 'b'), Value(3, 'c')};
+
+// Other keys and comments around the value, before and after it and in its own section.
+constexpr const char* kSurroundings =
+    "; settings of the kill test\r\n"
+    "[Keep]\r\n"
+    "first=sentinel one\r\n"
+    "; a comment between keys\r\n"
+    "second=\"quoted\" sentinel\r\n"
+    "\r\n"
+    "[Data]\r\n"
+    "Before=before the long value\r\n"
+    ";Long=a comment that looks like the key\r\n"
+    "\r\n"
+    "[Tail]\r\n"
+    "last=the end\r\n";
+
+// The value read back as the settings layer stores it: line breaks as CR LF.
+std::string ReadBack(const std::string& value) {
+  std::string text;
+  for (char c : value) c == '\n' ? text += "\r\n" : text += c;
+  return text;
+}
+
+// Writes the values in turn, the first given, so that each round's kill may strike any.
+[[noreturn]] void WriteForever(const std::string& path, int first) {
+  for (int value = first;; value = (value + 1) % 3) {
     TSafeIniFile file(path);
-    file.WriteString("Data", "Long", round % 2 ? kValueA : kValueB);
+    file.WriteString("Data", "Long", kValues[value]);
   }
-  _exit(0);
 }
 
 class KillTest : public EngineTest {
  protected:
   void SetUp() override {
-    for (const auto& sentinel : kSentinels) {
-      ASSERT_TRUE(Write(sentinel.section, sentinel.key, sentinel.text).ok);
-    }
-    TSafeIniFile(Path()).WriteString("Data", "Long", kValueA);
+    Given(kSurroundings);
+    TSafeIniFile(Path()).WriteString("Data", "Long", kValues[2]);
   }
 
-  void ExpectIntact(int round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    // Whole lines only: each a header or a key, each ended by CR LF.
-    const std::string bytes = Bytes();
-    ASSERT_TRUE(bytes.ends_with("\r\n"));
-    for (std::size_t begin = 0, end; begin < bytes.size(); begin = end + 2) {
-      end = bytes.find("\r\n", begin);
+  // The file without the value's own lines: what every write must leave as it is.
+  std::string Surroundings() const {
+    std::string bytes = Bytes();
+    std::string kept;
+    for (std::size_t begin = 0; begin < bytes.size();) {
+      std::size_t end = bytes.find("\r\n", begin);
+      end = end == std::string::npos ? bytes.size() : end + 2;
       std::string_view line(bytes.data() + begin, end - begin);
-      EXPECT_TRUE(line.starts_with('[') || line.find('=') != std::string_view::npos) << line;
+      if (!line.starts_with("Long=") && !line.starts_with("Long__$")) kept.append(line);
+      begin = end;
     }
-
-    ReadResult sections = Call(nullptr, nullptr);
-    EXPECT_EQ(sections.buffer.substr(0, sections.returned + 1),
-              std::string("Keep\0Data\0Tail\0\0", 16));
-    for (const auto& sentinel : kSentinels) {
-      EXPECT_EQ(Read(sentinel.section, sentinel.key), sentinel.text);
-    }
-    // Every key the child writes holds a whole chunk of one of the values, never a part.
-    const std::set<std::size_t> chunkLengths = {kChunk, 18936, 34468};
-    for (const char* key : {"Long", "Long__$Line2", "Long__$Line3"}) {
-      std::string text = Read("Data", key);
-      if (text.empty()) continue;  // between deleting the old companions and writing the new
-      EXPECT_TRUE(chunkLengths.contains(text.size())) << key << ": " << text.size();
-      EXPECT_EQ(text.find_first_not_of(text.front()), std::string::npos) << key;
-    }
-    // The settings layer reads chunks of one value only, never a value mixed from two writes.
-    std::string value = TSafeIniFile(Path()).ReadString("Data", "Long", "");
-    EXPECT_GE(value.size(), kChunk);
-    EXPECT_EQ(value.find_first_not_of(value.front()), std::string::npos);
-    ExpectNoStrayFiles();
+    return kept;
   }
 
-  // At most one temporary file, under the name the next writer replaces.
-  void ExpectNoStrayFiles() {
+  // Checks the file after a kill; returns the index of the value found, or -1.
+  int ExpectIntact(const std::string& surroundings) {
+    EXPECT_EQ(Surroundings(), surroundings);
+    const std::string value = TSafeIniFile(Path()).ReadString("Data", "Long", "");
+    int found = -1;
+    for (int i = 0; i < 3; ++i) found = value == ReadBack(kValues[i]) ? i : found;
+    EXPECT_NE(found, -1) << "a value of " << value.size() << " bytes, starting with "
+                         << value.substr(0, 10);
+    EXPECT_LE(TemporaryFiles(), 1);
+    return found;
+  }
+
+  int TemporaryFiles() const {
+    int others = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-      std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "test.ini" || name == ".test.ini.tmp") << name;
+      if (entry.path().filename() != "test.ini") ++others;
     }
+    return others;
   }
 };
 
-TEST_F(KillTest, KilledWriterLeavesFileIntact) {
+TEST_F(KillTest, KilledWriterLeavesTheOldValueOrTheNew) {
+  const std::string surroundings = Surroundings();
+  const int rounds = Rounds();
   std::mt19937 random(20240606);
-  std::uniform_int_distribution<int> delayMs(0, 150);
-  for (int round = 0; round < kRounds; ++round) {
+  std::uniform_int_distribution<int> delayUs(0, 150000);
+  int killed = 0, leftTemporary = 0;
+  int found[3] = {};
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) WriteForever(Path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+    if (child == 0) WriteForever(Path(), round % 3);
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ExpectIntact(round);
+    killed += WIFSIGNALED(status) ? 1 : 0;
+    leftTemporary += TemporaryFiles() > 0 ? 1 : 0;
+    if (int value = ExpectIntact(surroundings); value >= 0) ++found[value];
     if (HasFailure()) break;
   }
+  EXPECT_EQ(killed, rounds);
+  std::printf(
+      "%d writers killed; read back whole: %d of one chunk, %d of two, %d of three; "
+      "a temporary file left after %d\n",
+      killed, found[0], found[1], found[2], leftTemporary);
 }
 
 }  // namespace

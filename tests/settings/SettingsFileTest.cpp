@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "FaultyProfile.h"
 #include "SettingsFixture.h"
@@ -160,6 +164,34 @@ TEST_F(SettingsFile, DestructionFlushesAndSwallowsARefusal) {
   }
   EXPECT_EQ(profile.Attempts(Target::Flushes), 1);
   EXPECT_EQ(RawKey("S", "K"), "v");
+}
+
+// A flush without changes of this process would change nothing: the destructor then neither
+// flushes nor waits for the lock, here held by another thread.
+TEST_F(SettingsFile, DestructionWithNothingToFlushTakesNoLock) {
+  FaultyProfile profile;
+  TSafeIniFile(path).WriteString("S", "K", "v");
+  EXPECT_EQ(profile.Attempts(Target::Flushes), 1);
+  auto reader = std::make_unique<TSafeIniFile>(path);
+  EXPECT_EQ(reader->ReadString("S", "K", ""), "v");
+
+  std::promise<void> held;
+  std::promise<void> release;
+  std::thread holder([&] {
+    TSafeIniFile other(path);
+    other.EnterLock();
+    held.set_value();
+    release.get_future().wait();
+    other.LeaveLock();
+  });
+  held.get_future().wait();
+  auto destroyed = std::async(std::launch::async, [&] { reader.reset(); });
+  EXPECT_EQ(destroyed.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+      << "the destructor waited for the lock";
+  release.set_value();
+  holder.join();
+  destroyed.wait();
+  EXPECT_EQ(profile.Attempts(Target::Flushes), 1);
 }
 
 TEST_F(SettingsFile, AutoFlushFollowsEveryChange) {

@@ -59,31 +59,58 @@ TEST_F(WriteRetry, PassingFailureIsCured) {
   EXPECT_EQ(RawKey("S", "K"), "v");
 }
 
-TEST_F(WriteRetry, AFailedKeyLeavesWhatWasWrittenBeforeIt) {
+// A value is written whole or not at all: whichever of its keys fails, the file keeps the old
+// value, byte for byte.
+TEST_F(WriteRetry, AFailedKeyLeavesTheOldValue) {
   const std::string oldValue = std::string(65532, 'o') + "old";
   const std::string newValue = std::string(65532, 'n') + std::string(65532, 'm') + "new";
-  struct Case {
-    int failingKey;  // 0 value key, 1 count, 2 hash, 3 line 2, 4 line 3
-    std::string readBack;
-  } cases[] = {
-      {0, std::string(65532, 'o')},  // old companions are gone already
-      {1, std::string(65532, 'n')},
-      {2, std::string(65532, 'n')},
-      {3, std::string(65532, 'n')},
-      {4, std::string(65532, 'n') + std::string(65532, 'm')},
-  };
-  for (const Case& c : cases) {
+  // The value key, the count, the hash, line 2, line 3.
+  for (int failingKey = 0; failingKey < 5; ++failingKey) {
     {
       FaultyProfile clean;
       TSafeIniFile file(path);
       file.WriteString("S", "K", oldValue);
     }
+    const std::string before = FileText();
     FaultyProfile faulty;
-    faulty.FailNext(Target::KeyWrites, ENOSPC, 1, c.failingKey);
-    EXPECT_NE(WriteMessage(newValue), "<written>");
-    TSafeIniFile file(path);
-    EXPECT_EQ(file.ReadString("S", "K", ""), c.readBack) << c.failingKey;
+    faulty.FailNext(Target::KeyWrites, ENOSPC, 1, failingKey);
+    EXPECT_EQ(WriteMessage(newValue),
+              "TSafeIniFile.WriteString -> No space left on device -> "
+              "Unable to write to " +
+                  path)
+        << failingKey;
+    EXPECT_EQ(faulty.Attempts(Target::KeyWrites), failingKey + 1);
+    EXPECT_EQ(FileText(), before) << failingKey;
   }
+}
+
+// The file is replaced once, after the value's last key: that replacement is retried and
+// reported as a key write is.
+TEST_F(WriteRetry, RefusedReplacementIsRetriedThenReportedAndLeavesTheOldValue) {
+  const std::string newValue = std::string(65532, 'n') + "new";
+  {
+    TSafeIniFile file(path);
+    file.WriteString("S", "K", "old");
+  }
+  const std::string before = FileText();
+  struct Case {
+    int code;
+    int minAttempts, maxAttempts;
+  } cases[] = {{ENOSPC, 1, 1}, {EACCES, 10, 51}};
+  for (const Case& c : cases) {
+    FaultyProfile faulty;
+    faulty.FailNext(Target::Commits, c.code, -1);
+    EXPECT_EQ(WriteMessage(newValue), "TSafeIniFile.WriteString -> " + os::SystemErrorText(c.code) +
+                                          " -> Unable to write to " + path);
+    EXPECT_GE(faulty.Attempts(Target::Commits), c.minAttempts) << c.code;
+    EXPECT_LE(faulty.Attempts(Target::Commits), c.maxAttempts) << c.code;
+    EXPECT_EQ(FileText(), before) << c.code;
+  }
+  FaultyProfile busy;
+  busy.FailNext(Target::Commits, EBUSY, 3);
+  EXPECT_EQ(WriteMessage(newValue), "<written>");
+  EXPECT_EQ(busy.Attempts(Target::Commits), 4);
+  EXPECT_EQ(TSafeIniFile(path).ReadString("S", "K", ""), newValue);
 }
 
 TEST_F(WriteRetry, RefusedFlushAfterAWriteIsRetriedThenReported) {
@@ -97,7 +124,8 @@ TEST_F(WriteRetry, RefusedFlushAfterAWriteIsRetriedThenReported) {
   FaultyProfile busy;
   busy.FailNext(Target::Flushes, EBUSY, 5);
   EXPECT_EQ(WriteMessage("w"), "<written>");
-  EXPECT_EQ(busy.Attempts(Target::Flushes), 7);  // six in the loop, one when freed
+  // Six in the loop; the object then has nothing left to flush when it is freed.
+  EXPECT_EQ(busy.Attempts(Target::Flushes), 6);
 }
 
 }  // namespace

@@ -45,3 +45,20 @@ bool FaultyProfile::WritePrivateProfileStringA(const char* section, const char* 
   if (Fails(target)) return false;
   return os::SystemProfile().WritePrivateProfileStringA(section, key, text, fileName);
 }
+
+void FaultyProfile::BeginKeyGroup(const char* fileName) {
+  os::SystemProfile().BeginKeyGroup(fileName);
+}
+
+bool FaultyProfile::CommitKeyGroup(const char* fileName) {
+  if (Fails(Target::Commits)) return false;
+  return os::SystemProfile().CommitKeyGroup(fileName);
+}
+
+void FaultyProfile::EndKeyGroup(const char* fileName) {
+  os::SystemProfile().EndKeyGroup(fileName);
+}
+
+bool FaultyProfile::HasUnflushedChanges(const char* fileName) {
+  return os::SystemProfile().HasUnflushedChanges(fileName);
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Wraps the system's profile storage so a test can make chosen writes fail with a chosen
-// error code, and count the calls that reach it.
+// error code, and count the calls that reach it. Change groups pass through, so a key write
+// made to fail inside one still fails the group, and a group's commit can fail on its own.
 
 #include <cstdint>
 
@@ -8,7 +9,7 @@
 
 class FaultyProfile : public os::ProfileStorage {
  public:
-  enum class Target { KeyWrites, Flushes, SectionErases, Reads };
+  enum class Target { KeyWrites, Flushes, SectionErases, Reads, Commits };
 
   // After `passing` more calls of that kind succeed, the next `times` fail with `code`
   // (times < 0: every one). A failing read raises Exception, since the profile functions
@@ -22,15 +23,20 @@ class FaultyProfile : public os::ProfileStorage {
                                          std::uint32_t size, const char* fileName) override;
   bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
                                   const char* fileName) override;
+  void BeginKeyGroup(const char* fileName) override;
+  bool CommitKeyGroup(const char* fileName) override;
+  void EndKeyGroup(const char* fileName) override;
+  bool HasUnflushedChanges(const char* fileName) override;
 
  private:
+  static constexpr int kTargets = 5;
   static int Index(Target target) { return static_cast<int>(target); }
   // Counts the call and tells whether it is one of those that must fail.
   bool Fails(Target target);
 
-  int attempts_[4] = {};
-  int passesLeft_[4] = {};
-  int failuresLeft_[4] = {};
-  std::uint32_t codes_[4] = {};
+  int attempts_[kTargets] = {};
+  int passesLeft_[kTargets] = {};
+  int failuresLeft_[kTargets] = {};
+  std::uint32_t codes_[kTargets] = {};
   os::ScopedProfile installed_{*this};
 };

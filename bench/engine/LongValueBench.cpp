@@ -1,0 +1,69 @@
+// Long values through the settings object: writing and reading back a value of 1 MB and of
+// 10 MB (16 and 160 chunks) among 1,000 other keys, side by side with QSettings writing the
+// same value and syncing.
+// A value's chunks reach the file in one replacement, so the cost grows with the value's
+// size, not with its size times its number of chunks.
+
+#include <benchmark/benchmark.h>
+
+#include "BenchFiles.h"
+#include "SafeIniFiles.h"
+
+#ifdef ENGINE_BENCH_WITH_QT
+#include <QSettings>
+#endif
+
+namespace {
+
+// Letters with a line break now and then, so the stored form has tokens to write and read.
+std::string LongValue(std::size_t megabytes) {
+  std::string value(megabytes * 1024 * 1024, 'v');
+  for (std::size_t i = 0; i < value.size(); i += 997) value[i] = static_cast<char>('a' + i % 26);
+  for (std::size_t i = 500; i < value.size(); i += 4001) value[i] = '\n';
+  return value;
+}
+
+void BM_LongValueWrite_TSafeIniFile(benchmark::State& state) {
+  SettingsFile file("long.ini");
+  std::string value = LongValue(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    value[0] = value[0] == 'x' ? 'y' : 'x';  // each write changes the value
+    TSafeIniFile ini(file.path);
+    ini.WriteString("Long", "Value", value);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * value.size()));
+}
+BENCHMARK(BM_LongValueWrite_TSafeIniFile)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_LongValueRead_TSafeIniFile(benchmark::State& state) {
+  SettingsFile file("long.ini");
+  const std::string value = LongValue(static_cast<std::size_t>(state.range(0)));
+  TSafeIniFile(file.path).WriteString("Long", "Value", value);
+  bool intact = true;
+  for (auto _ : state) {
+    TSafeIniFile ini(file.path);
+    // The value reads back with CR LF for each line break.
+    intact &= ini.ReadString("Long", "Value", "").size() > value.size();
+  }
+  if (!intact) state.SkipWithError("the value did not read back");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * value.size()));
+}
+BENCHMARK(BM_LongValueRead_TSafeIniFile)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+#ifdef ENGINE_BENCH_WITH_QT
+void BM_LongValueWrite_QSettings(benchmark::State& state) {
+  SettingsFile file("long.ini");
+  const QString path = QString::fromStdString(file.path);
+  std::string value = LongValue(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    value[0] = value[0] == 'x' ? 'y' : 'x';
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue("Long/Value", QString::fromStdString(value));
+    settings.sync();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * value.size()));
+}
+BENCHMARK(BM_LongValueWrite_QSettings)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace

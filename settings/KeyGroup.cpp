@@ -1,0 +1,25 @@
+#include "KeyGroup.h"
+
+#include "IniFiles.h"
+#include "ProfileStorage.h"
+#include "SafeIniFiles.h"
+#include "WriteRetry.h"
+
+KeyGroup::KeyGroup(const std::string& filePath) : filePath_(filePath) {
+  os::Profile().BeginKeyGroup(filePath_.c_str());
+}
+
+KeyGroup::~KeyGroup() {
+  os::Profile().EndKeyGroup(filePath_.c_str());
+}
+
+void KeyGroup::Commit() {
+  const TDateTime deadline = DeadlineAfter(WriteRetryWindowMs, Now());
+  RetryUntil(deadline, [&] {
+    if (!os::Profile().CommitKeyGroup(filePath_.c_str())) RaiseUnableToWrite(filePath_);
+  });
+}
+
+void KeyGroup::CommitUnexamined() {
+  os::Profile().CommitKeyGroup(filePath_.c_str());
+}
