@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,10 +18,33 @@ namespace os::posix {
 // '~' and a digest of the whole name.
 std::string LockFileName(std::string_view name);
 
-// Opens the lock file `fileName` in `directory` for reading, which is all that an flock needs.
-// A missing file is created with the permission bits `mode`, whatever the umask. Returns the
-// descriptor (close-on-exec), or -1 with errno set; EINVAL when the name belongs to something
-// other than a regular file.
-int OpenLockFile(const std::string& directory, const std::string& fileName, mode_t mode);
+// The name of the `candidate`th place for the lock file `fileName`; candidate 0 is the name
+// itself. Anybody can plant a link, a FIFO, a directory or a file nobody else may read under a
+// lock file's name in the shared lock directory; such a place is passed over by every account
+// alike, for the next one.
+std::string LockCandidateName(const std::string& fileName, std::uint32_t candidate);
+
+// Opens the lock file `fileName` in `directory` for reading, which is all that an flock needs:
+// at the first of its candidate places that holds a usable lock file (a regular file with the
+// permission bits `mode`), or is free, in which case the file is created there with those
+// bits, whatever the umask. Links are never followed and FIFOs never waited on. Returns the
+// descriptor (close-on-exec) with `chosen` naming the place, or -1 with errno set.
+int OpenLockFile(const std::string& directory, const std::string& fileName, mode_t mode,
+                 std::string& chosen);
+
+// Whether the lock file opened as `fd` at the place `chosen` is still where newcomers to the
+// lock file `fileName` in `directory` go: an account may remove what it planted at an earlier
+// place, or remove or change a lock file it made.
+bool StillStandsFor(int fd, const std::string& directory, const std::string& fileName,
+                    const std::string& chosen, mode_t mode);
+
+// Waits, without limit, until this process holds the guard of the lock file `fileName` in
+// `directory`, and returns the descriptor whose closing gives it up (close-on-exec), or -1 with
+// errno set when the system has no guards to give. The guard is taken by the holder of the
+// lock file, after its flock: an account that made a lock file can still remove it or change
+// its permission bits while others hold it, so that newcomers go to another place, and the
+// guard, which nobody can plant or change, then keeps the two apart. It is machine-wide for all
+// processes in one network namespace.
+int HoldGuard(const std::string& directory, const std::string& fileName);
 
 }  // namespace os::posix
