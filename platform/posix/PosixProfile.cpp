@@ -74,6 +74,7 @@ class PosixProfile final : public ProfileStorage {
 };
 
 std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
+  FinishInterruptedWriteBeforeReading(path);
   std::lock_guard guard(mutex_);
   LoadedFile file;
   cache_.Load(path, file);  // a file that cannot be read reads as a missing one
@@ -132,6 +133,7 @@ int PosixProfile::Change(const char* section, const char* key, const char* text,
   std::lock_guard guard(mutex_);  // before the directory lock, which it may wait for
   DirectoryLock directoryLock;
   if (int error = directoryLock.Acquire(DirectoryOf(target))) return error;
+  if (int error = FinishInterruptedWrite(target)) return error;
 
   std::string next;
   std::optional<struct stat> existing;
@@ -154,8 +156,8 @@ int PosixProfile::Change(const char* section, const char* key, const char* text,
   }
   const std::string utf16 = unicode ? EncodeUtf16File(next) : std::string();
   struct stat written {};
-  if (int error = ReplaceFile(target, unicode ? utf16 : next, existing ? &*existing : nullptr,
-                              TemporaryPathFor(target, directoryLock.Held()), written)) {
+  if (int error =
+          ReplaceFile(target, unicode ? utf16 : next, existing ? &*existing : nullptr, written)) {
     return error;
   }
   cache_.Adopt(target, std::move(next), written, unicode);

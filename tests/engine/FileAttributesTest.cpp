@@ -113,12 +113,16 @@ TEST_F(EngineTest, WritesLeaveNoTemporaryFiles) {
   EXPECT_EQ(EntriesIn(dir_.Path()), 1u);
 }
 
-// A temporary file left by a writer killed between naming and renaming is replaced.
-TEST_F(EngineTest, LeftoverTemporaryFileReplaced) {
-  WriteFileBytes(dir_.File(".test.ini.tmp"), "leftover");
+// The names a write uses beside the file cannot be foreseen: a file under any name planted
+// there neither blocks the write nor is touched by it.
+TEST_F(EngineTest, PlantedNamesBesideTheFileBlockNothing) {
+  for (const char* name : {".test.ini.tmp", ".test.ini.1.tmp", ".test.ini.undo"}) {
+    WriteFileBytes(dir_.File(name), "planted");
+  }
   ASSERT_TRUE(Write("s", "k", "v").ok);
   EXPECT_EQ(Bytes(), "[s]\r\nk=v\r\n");
-  EXPECT_EQ(EntriesIn(dir_.Path()), 1u);
+  EXPECT_EQ(EntriesIn(dir_.Path()), 4u);
+  EXPECT_EQ(ReadFileBytes(dir_.File(".test.ini.tmp")), "planted");
 }
 
 }  // namespace
