@@ -1,17 +1,17 @@
 #include "AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "DirectoryLock.h"
 #include "FilePaths.h"
+#include "RandomNames.h"
 #include "UniqueFd.h"
 
 namespace os::ini {
@@ -30,6 +30,9 @@ constexpr std::string_view kUndoTag = "safeini-undo";
 // Names made from a file's name keep at most this much of it, so they still fit a directory
 // entry.
 constexpr std::size_t kLongestNamePart = 200;
+
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kRandomDigits = 16;
 
 int ErrorOf(int result) {
   return result == 0 ? 0 : errno;
@@ -64,16 +67,6 @@ int SyncDirectory(const std::string& directory) {
   return 0;
 }
 
-std::string RandomHex() {
-  std::uint64_t value = 0;
-  while (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value) &&
-         errno == EINTR) {
-  }
-  char digits[17];
-  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
-  return digits;
-}
-
 // ".name.", beside `target`: the beginning of the names of the files that help to write it.
 std::string HelperPrefix(const std::string& target) {
   return DirectoryOf(target) + "/." + NameOf(target).substr(0, kLongestNamePart) + ".";
@@ -84,7 +77,7 @@ std::string HelperPrefix(const std::string& target) {
 template <class Create>
 int CreateUnderFreshName(const std::string& target, std::string& path, Create create) {
   for (;;) {
-    path = HelperPrefix(target) + RandomHex() + ".tmp";
+    path = HelperPrefix(target) + posix::RandomHexDigits() + std::string(kTemporarySuffix);
     int error = create();
     if (error != EEXIST) return error;
   }
@@ -139,6 +132,28 @@ int PrepareNamed(const std::string& target, std::string_view content, const stru
     return error;
   }
   return Fill(fd.get(), content, existing);
+}
+
+// Whether `name` is one that CreateUnderFreshName gives beside the file whose names start
+// with `prefix`.
+bool IsFreshName(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || !name.ends_with(kTemporarySuffix)) return false;
+  name.remove_prefix(prefix.size());
+  name.remove_suffix(kTemporarySuffix.size());
+  return name.size() == kRandomDigits &&
+         name.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Removes what writers killed between naming their new content and renaming it left behind.
+// Under the directory lock no writer is between those steps.
+void RemoveLeftovers(const std::string& target) {
+  const std::string directory = DirectoryOf(target);
+  std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(directory.c_str()), &::closedir);
+  if (!entries) return;
+  const std::string prefix = HelperPrefix(target).substr(directory.size() + 1);
+  while (const dirent* entry = ::readdir(entries.get())) {
+    if (IsFreshName(entry->d_name, prefix)) ::unlinkat(::dirfd(entries.get()), entry->d_name, 0);
+  }
 }
 
 // A file beside `target` under a fresh name at `path`, holding `content`, with the attributes
@@ -305,6 +320,7 @@ int ReplaceFile(const std::string& target, std::string_view content, const struc
 }
 
 int FinishInterruptedWrite(const std::string& target) {
+  RemoveLeftovers(target);
   struct stat file {};
   if (::lstat(target.c_str(), &file) != 0) return errno == ENOENT ? 0 : errno;
   if (!S_ISREG(file.st_mode)) return 0;

@@ -22,8 +22,9 @@ namespace os::ini {
 int ReplaceFile(const std::string& target, std::string_view content, const struct stat* existing,
                 struct stat& written);
 
-// Finishes a write in place of `target` that was cut off, with the content its writer kept
-// beside it. The caller holds the directory lock. Returns 0 or an errno value.
+// Finishes what writers of `target` that were killed left: puts back the old content of a
+// write in place that was cut off, and removes new content never renamed into place. The
+// caller holds the directory lock. Returns 0 or an errno value.
 int FinishInterruptedWrite(const std::string& target);
 
 // For readers, who take no directory lock otherwise: finishes a cut-off write of the file

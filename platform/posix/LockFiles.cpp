@@ -1,7 +1,6 @@
 #include "LockFiles.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,10 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstddef>
-#include <thread>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <thread>
+
+#include "RandomNames.h"
 
 namespace os::posix {
 
@@ -95,13 +96,6 @@ bool UnusableForAll(const std::string& path, mode_t mode) {
   return ::lstat(path.c_str(), &status) == 0 && !Usable(status, mode, HasAccessList(path));
 }
 
-std::string RandomSuffix() {
-  std::uint64_t value = 0;
-  while (::getrandom(&value, sizeof value, 0) != sizeof value && errno == EINTR) {
-  }
-  return Hex(value);
-}
-
 // Makes the lock file appear with its final permission bits: it is created under a draft name
 // and linked into place. Created in place, a strict umask would hide it from other accounts
 // until fchmod, and one of them opening it just then would find no usable lock. The draft name
@@ -109,7 +103,7 @@ std::string RandomSuffix() {
 // another process published a lock file first, or something was planted there meanwhile.
 int PublishLockFile(const std::string& directory, const std::string& path, mode_t mode) {
   for (;;) {
-    const std::string draft = directory + "/" + std::string(kDraftPrefix) + RandomSuffix();
+    const std::string draft = directory + "/" + std::string(kDraftPrefix) + RandomHexDigits();
     int fd = ::open(draft.c_str(), kOpenFlags | O_CREAT | O_EXCL, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;

@@ -83,12 +83,13 @@ class KillTest : public EngineTest {
     ExpectNoStrayFiles();
   }
 
-  // At most one temporary file, under the name the next writer replaces.
+  // At most one temporary file, which the next writer removes.
   void ExpectNoStrayFiles() {
+    int others = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-      std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "test.ini" || name == ".test.ini.tmp") << name;
+      if (entry.path().filename() != "test.ini") ++others;
     }
+    EXPECT_LE(others, 1);
   }
 };
 
