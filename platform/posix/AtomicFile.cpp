@@ -59,8 +59,8 @@ int ReadAll(int fd, std::string& content) {
 }
 
 int SyncDirectory(const std::string& directory) {
-  UniqueFd fd(RetryOnEintr(
-      [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  UniqueFd fd(
+      RetryOnEintr([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!fd.valid()) return errno == EACCES ? 0 : errno;
   // Some file systems cannot sync a directory (EINVAL); their renames are durable already.
   if (RetryOnEintr([&] { return ::fsync(fd.get()); }) != 0 && errno != EINVAL) return errno;
@@ -238,9 +238,8 @@ int Discard(const std::string& undoPath, int undo) {
 
 int Overwrite(int fd, std::string_view content) {
   for (off_t offset = 0; offset < static_cast<off_t>(content.size());) {
-    ssize_t written = RetryOnEintr([&] {
-      return ::pwrite(fd, content.data() + offset, content.size() - offset, offset);
-    });
+    ssize_t written = RetryOnEintr(
+        [&] { return ::pwrite(fd, content.data() + offset, content.size() - offset, offset); });
     if (written < 0) return errno;
     offset += written;
   }

@@ -18,12 +18,12 @@ constexpr int kMaxLinkHops = 40;
 // is followed only by its owner or when it belongs to the directory's owner. Anybody else's
 // link there may be a trap laid for whoever writes through it.
 int MayFollow(const std::string& link) {
-  struct stat linkStatus {}, directoryStatus {};
+  struct stat linkStatus {};
+  struct stat directoryStatus {};
   if (::lstat(link.c_str(), &linkStatus) != 0) return errno;
   if (::stat(DirectoryOf(link).c_str(), &directoryStatus) != 0) return errno;
   const bool shared = (directoryStatus.st_mode & S_ISVTX) && (directoryStatus.st_mode & S_IWOTH);
-  if (!shared || linkStatus.st_uid == ::geteuid() ||
-      linkStatus.st_uid == directoryStatus.st_uid) {
+  if (!shared || linkStatus.st_uid == ::geteuid() || linkStatus.st_uid == directoryStatus.st_uid) {
     return 0;
   }
   return EACCES;

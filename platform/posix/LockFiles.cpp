@@ -188,7 +188,8 @@ bool StillStandsFor(int fd, const std::string& directory, const std::string& fil
     if (name == chosen) break;
     if (!UnusableForAll(directory + "/" + name, mode)) return false;  // freed or usable again
   }
-  struct stat opened {}, named {};
+  struct stat opened {};
+  struct stat named {};
   return ::fstat(fd, &opened) == 0 && ::lstat((directory + "/" + chosen).c_str(), &named) == 0 &&
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
          Usable(opened, mode, HasAccessList(fd));

@@ -15,8 +15,7 @@ namespace os::posix {
 
 // The process's part of one named lock, shared by every handle to it.
 struct ProcessLock {
-  ProcessLock(std::string directory, std::string fileName, mode_t mode, std::string chosen,
-              int fd);
+  ProcessLock(std::string directory, std::string fileName, mode_t mode, std::string chosen, int fd);
   ~ProcessLock();
   ProcessLock(const ProcessLock&) = delete;
   ProcessLock& operator=(const ProcessLock&) = delete;

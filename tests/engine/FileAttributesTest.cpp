@@ -77,8 +77,8 @@ class InterruptedWriteTest : public EngineTest {
     const struct stat file = StatusOf(Path());
     const std::string copy = dir_.File(".test.ini.undo");
     WriteFileBytes(copy, "safeini-undo " + std::to_string(file.st_dev) + " " +
-                             std::to_string(file.st_ino) + " " + std::to_string(old.size()) +
-                             "\n" + old);
+                             std::to_string(file.st_ino) + " " + std::to_string(old.size()) + "\n" +
+                             old);
     ASSERT_EQ(chmod(Path().c_str(), 0644), 0);
     ASSERT_EQ(chown(copy.c_str(), copyOwner, static_cast<gid_t>(-1)), 0);
   }
@@ -117,7 +117,8 @@ TEST_F(EngineTest, LinksOfOtherAccountsInStickyDirectoriesAreNotFollowed) {
     uid_t linkOwner, directoryOwner;
     bool followed;
   };
-  for (const Case& tried : {Case{65534, 0, false}, Case{0, 65534, true}, Case{65534, 65534, true}}) {
+  for (const Case& tried :
+       {Case{65534, 0, false}, Case{0, 65534, true}, Case{65534, 65534, true}}) {
     const std::string link = sticky + "/link.ini";
     std::filesystem::remove(link);
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);

@@ -8,8 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -196,7 +196,8 @@ TEST_F(NamedLockTest, SomethingElseInTheLockFilesPlaceIsPassedOver) {
     };
   };
   const std::vector<std::pair<std::string, Plant>> cases = {
-      {"symlink", [&](const std::string& path) { ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0); }},
+      {"symlink",
+       [&](const std::string& path) { ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0); }},
       {"dangling symlink",
        [](const std::string& path) { ASSERT_EQ(symlink("/nonexistent/x", path.c_str()), 0); }},
       {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
@@ -212,8 +213,8 @@ TEST_F(NamedLockTest, SomethingElseInTheLockFilesPlaceIsPassedOver) {
     ASSERT_EQ(lstat(first.c_str(), &planted), 0) << what;
     TestLock lock(locks_, what);
     ASSERT_TRUE(lock.Wait()) << what;
-    const std::string next = private_.Directory() + "/" +
-                             os::posix::LockCandidateName(os::posix::LockFileName(what), 1);
+    const std::string next =
+        private_.Directory() + "/" + os::posix::LockCandidateName(os::posix::LockFileName(what), 1);
     const int other = open(next.c_str(), O_RDONLY | O_NOFOLLOW);
     ASSERT_GE(other, 0) << what;
     EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << what << ": the lock is not held there";

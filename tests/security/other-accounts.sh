@@ -51,12 +51,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
+failures=0 section_failures=0
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
-pass() { echo "ok: $*"; }
+section() {
+  section_failures=$failures
+  echo "$*"
+}
+pass() { ((failures == section_failures)) && echo "ok: $*"; }
 
 remove_accounts  # left over from a run that could not clean up
 groupadd "$group" || exit 1
@@ -169,7 +173,7 @@ new_shared_file() {  # a settings file in the shared directory that bob and root
   echo "$file"
 }
 
-echo "1. a squatter in the lock file's place"
+section "1. a squatter in the lock file's place"
 victim=$work/victim
 echo "only root reads this" >"$victim"
 chmod 0600 "$victim"
@@ -204,7 +208,7 @@ contend "owner-toggles" "$file"
 kill "$toggler"
 wait "$toggler" 2>/dev/null
 
-echo "2. another account keeps the directory lock"
+section "2. another account keeps the directory lock"
 file=$(new_shared_file "directory-lock.ini")
 started "$mallory" flock --no-fork "$work/shared" sleep 30
 holder=$!
@@ -227,7 +231,7 @@ contend "directory lock kept now and then" "$file"
 kill "$holder"
 wait "$holder" 2>/dev/null
 
-echo "3. a group member writes another member's file"
+section "3. a group member writes another member's file"
 file=$work/shared/group.ini
 for i in $(seq 1 20000); do echo "filler$i=some text that the file keeps"; done |
   sed '1i [Filler]' >"$file"
@@ -261,7 +265,7 @@ echo "   $rounds writes killed at random instants: $cut cut values, $leftovers f
 ((cut == 0)) || fail "$cut killed writes left a cut value"
 ((leftovers == 0)) || fail "$leftovers helper files left after the readers came"
 
-echo "4. mallory's link in a sticky directory, written through by root"
+section "4. mallory's link in a sticky directory, written through by root"
 secret=$work/secret
 printf '[Secret]\nkey=root only\n' >"$secret"
 chmod 0600 "$secret"
@@ -277,7 +281,7 @@ ln -s "$work/shared/mine.ini" "$work/sticky/root-link.ini"
   fail "root's own link was not followed"
 pass "refused with: $message; root's own link followed"
 
-echo "5. names planted beside bob's files in a sticky directory"
+section "5. names planted beside bob's files in a sticky directory"
 bobs=$work/sticky/bob.ini
 as "$bob" "$safeini" set-int "$bobs" S k 0 || fail "bob cannot write his file"
 theirs=$work/sticky/shared.ini  # mallory's, which bob may write in place
