@@ -181,18 +181,22 @@ int OpenLockFile(const std::string& directory, const std::string& fileName, mode
   }
 }
 
-bool StillStandsFor(int fd, const std::string& directory, const std::string& fileName,
+Standing StandingOf(int fd, const std::string& directory, const std::string& fileName,
                     const std::string& chosen, mode_t mode) {
   for (std::uint32_t candidate = 0;; ++candidate) {
     const std::string name = LockCandidateName(fileName, candidate);
     if (name == chosen) break;
-    if (!UnusableForAll(directory + "/" + name, mode)) return false;  // freed or usable again
+    if (!UnusableForAll(directory + "/" + name, mode)) return Standing::kMoved;
   }
   struct stat opened {};
   struct stat named {};
-  return ::fstat(fd, &opened) == 0 && ::lstat((directory + "/" + chosen).c_str(), &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
-         Usable(opened, mode, HasAccessList(fd));
+  if (::fstat(fd, &opened) != 0 || ::lstat((directory + "/" + chosen).c_str(), &named) != 0 ||
+      opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
+      !Usable(opened, mode, false)) {
+    return Standing::kMoved;
+  }
+  const bool ownedByTrusted = opened.st_uid == 0 || opened.st_uid == ::geteuid();
+  return ownedByTrusted && chosen == fileName ? Standing::kFirm : Standing::kFragile;
 }
 
 int HoldGuard(const std::string& directory, const std::string& fileName) {

@@ -32,19 +32,28 @@ std::string LockCandidateName(const std::string& fileName, std::uint32_t candida
 int OpenLockFile(const std::string& directory, const std::string& fileName, mode_t mode,
                  std::string& chosen);
 
-// Whether the lock file opened as `fd` at the place `chosen` is still where newcomers to the
-// lock file `fileName` in `directory` go: an account may remove what it planted at an earlier
-// place, or remove or change a lock file it made.
-bool StillStandsFor(int fd, const std::string& directory, const std::string& fileName,
+// Where the lock file opened as `fd` at the place `chosen` stands for newcomers to the lock
+// file `fileName` in `directory`.
+enum class Standing {
+  // Newcomers go elsewhere: an account removed what it planted at an earlier place, or removed
+  // a lock file it made or changed its bits.
+  kMoved,
+  // Newcomers come here, but another account can send them elsewhere: it made this file, or
+  // an entry it may remove stands at an earlier place.
+  kFragile,
+  // Newcomers come here, and nobody but this account and root can change that: the file is
+  // theirs, at the first place.
+  kFirm,
+};
+Standing StandingOf(int fd, const std::string& directory, const std::string& fileName,
                     const std::string& chosen, mode_t mode);
 
 // Waits, without limit, until this process holds the guard of the lock file `fileName` in
 // `directory`, and returns the descriptor whose closing gives it up (close-on-exec), or -1 with
-// errno set when the system has no guards to give. The guard is taken by the holder of the
-// lock file, after its flock: an account that made a lock file can still remove it or change
-// its permission bits while others hold it, so that newcomers go to another place, and the
-// guard, which nobody can plant or change, then keeps the two apart. It is machine-wide for all
-// processes in one network namespace.
+// errno set when the system has no guards to give. An account that made a lock file, or planted
+// something at an earlier place, can send newcomers to another place while others hold the
+// lock there; the guard, which nobody can plant or change, keeps the two apart. It is
+// machine-wide for all processes in one network namespace.
 int HoldGuard(const std::string& directory, const std::string& fileName);
 
 }  // namespace os::posix

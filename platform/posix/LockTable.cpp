@@ -143,6 +143,7 @@ void Renew(ProcessLock& entry) {
   const int fd = OpenLockFile(entry.directory, entry.fileName, entry.mode, entry.chosen);
   close(entry.fd);
   entry.fd = fd;
+  entry.fresh = true;
 }
 
 // Points the entry's descriptor at the lock file newcomers now use, keeping its number.
@@ -152,7 +153,10 @@ int Reopen(ProcessLock& entry) {
   if (fd < 0) return errno;
   const int error = dup3(fd, entry.fd, O_CLOEXEC) < 0 ? errno : 0;
   close(fd);
-  if (error == 0) entry.chosen = std::move(chosen);
+  if (error == 0) {
+    entry.chosen = std::move(chosen);
+    entry.fresh = true;
+  }
   return error;
 }
 
@@ -196,16 +200,24 @@ std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory,
 }
 
 int TakeProcessLock(ProcessLock& entry) {
+  Standing standing;
   for (;;) {
     int result;
     while ((result = flock(entry.fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
     if (result != 0) return errno;
-    if (StillStandsFor(entry.fd, entry.directory, entry.fileName, entry.chosen, entry.mode)) break;
+    standing = StandingOf(entry.fd, entry.directory, entry.fileName, entry.chosen, entry.mode);
+    if (standing != Standing::kMoved) break;
     flock(entry.fd, LOCK_UN);
     if (int error = Reopen(entry)) return error;
   }
-  entry.guard = HoldGuard(entry.directory, entry.fileName);
+  // Whoever could be on another place than this process takes the guard too: a holder of a
+  // fragile place, or one that has just come to its place and may have found it while another
+  // was still busy at the place it replaced. A firm place, once taken, cannot be replaced.
+  if (entry.fresh || standing == Standing::kFragile) {
+    entry.guard = HoldGuard(entry.directory, entry.fileName);
+  }
+  entry.fresh = false;
   return 0;
 }
 

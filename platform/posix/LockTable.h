@@ -28,7 +28,8 @@ struct ProcessLock {
   // descriptor's number never does.
   std::string chosen;
   int fd;
-  int guard = -1;  // the descriptor that holds the lock's guard while the process owns it
+  int guard = -1;     // the descriptor that holds the lock's guard while the process owns it
+  bool fresh = true;  // the place has not been taken since the process came to it
 
   std::mutex mutex;                  // guards the two fields below
   std::condition_variable released;  // signalled when the owner gives the lock up
@@ -43,8 +44,8 @@ std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory,
                                              const std::string& fileName, mode_t mode);
 
 // Takes the flock of `entry`, whose owner the calling thread has just become, waiting without
-// limit, then its guard. When the lock file has meanwhile been removed or replaced for
-// newcomers, the process lets it go and takes the one they use. Returns 0 or an errno value.
+// limit, then its guard where needed. When the lock file has meanwhile been removed or replaced
+// for newcomers, the process lets it go and takes the one they use. Returns 0 or an errno value.
 int TakeProcessLock(ProcessLock& entry);
 
 // Records the calling thread, which has just taken `entry`, as its owner; the caller holds
