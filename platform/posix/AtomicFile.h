@@ -1,7 +1,10 @@
 #pragma once
 // Replacing a file's whole content so that every reader, and the file after a crash or a
-// kill at any instant, has either the old content or the new one: the new content is
-// written beside the file and renamed over it.
+// kill at any instant, has either the old content or the new one. Usually the new content is
+// written beside the file and renamed over it. A writer that could not give the new file the
+// old one's owner and group, or a file with more than one name, is written in place instead,
+// as the Windows profile functions do, with the new content kept beside it until the file
+// holds all of it, so that whoever comes next can finish a write that was cut off.
 
 #include <sys/stat.h>
 
@@ -10,18 +13,24 @@
 
 namespace os::ini {
 
-// The name the new content is prepared under, beside `target`. While the directory lock is
-// held the name is fixed, so a writer killed between naming and renaming leaves at most one
-// file behind, which the next writer replaces; without the lock each process has its own.
-std::string TemporaryPathFor(const std::string& target, bool directoryLocked);
-
 // Puts `content` in place of the file `target` (a path that is no symbolic link, in an
-// existing directory), prepared under `temporaryPath`. `existing` describes the file being
-// replaced, whose permission bits and (where allowed) owner the new file takes over; null for
-// a new file, which gets 0666 less the umask. Returns 0 with `written` describing the new
-// file, or an errno value, the old file then being untouched.
+// existing directory). `existing` describes the file being replaced, whose owner, group,
+// permission bits and other names the file keeps; null for a new file, which gets 0666 less
+// the umask. The caller holds the directory lock and has finished any write cut off before.
+// Returns 0 with `written` describing the file as it now stands, or an errno value, the old
+// file then being untouched.
 int ReplaceFile(const std::string& target, std::string_view content, const struct stat* existing,
-                const std::string& temporaryPath, struct stat& written);
+                struct stat& written);
+
+// Finishes what writers of `target` that were killed left: puts back the old content of a
+// write in place that was cut off, and removes new content never renamed into place. The
+// caller holds the directory lock. Returns 0 or an errno value.
+int FinishInterruptedWrite(const std::string& target);
+
+// For readers, who take no directory lock otherwise: finishes a cut-off write of the file
+// `path` (links followed) before it is read, when there is one and the directory lock can be
+// had. A reader that may not write the file leaves that to the next one who may.
+void FinishInterruptedWriteBeforeReading(const std::string& path);
 
 // Makes the file's content and its name durable: fsync of the file, when there is one, and of
 // its directory. Returns 0 or an errno value (ENOENT for a missing directory).

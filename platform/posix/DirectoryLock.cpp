@@ -25,8 +25,9 @@ int DirectoryLock::Acquire(const std::string& directory, std::chrono::millisecon
     if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(pause);
   }
+  const int error = errno;
   fd_ = UniqueFd();
-  return 0;
+  return error;
 }
 
 }  // namespace os::ini

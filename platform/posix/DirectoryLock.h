@@ -13,13 +13,14 @@ namespace os::ini {
 class DirectoryLock {
  public:
   // Engine writers hold the lock for one file replacement, milliseconds; any account that may
-  // read the directory can take it, though, and must not stall a writer for good.
-  static constexpr std::chrono::milliseconds kLongestWait{5000};
+  // read the directory can take it, though, and keep it. A write never goes on without it, so
+  // after this long it fails, as long as the settings files' write retries last.
+  static constexpr std::chrono::milliseconds kLongestWait{1000};
 
   // Waits for the lock on `directory`. Returns 0 when it is held, and also when the directory
-  // exists but cannot be opened for reading, or the lock stays taken for `longestWait`: the
-  // write goes on without it. Otherwise an errno value, such as ENOENT or ENOTDIR for a
-  // missing directory.
+  // exists but this account may not open it for reading, and so may not lock it either.
+  // Otherwise an errno value: EWOULDBLOCK when someone keeps the lock for `longestWait`, ENOENT
+  // or ENOTDIR for a missing directory.
   int Acquire(const std::string& directory, std::chrono::milliseconds longestWait = kLongestWait);
   bool Held() const { return fd_.valid(); }
 

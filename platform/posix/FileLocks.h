@@ -1,9 +1,11 @@
 #pragma once
 // The Linux named locks. Each lock is a file in a directory that every account and session of
 // the machine shares. Processes exclude one another by an flock on one open file description
-// per process; the threads of a process exclude one another by a mutex that also records the
-// owning thread and how often it entered, so the owner can enter again. The kernel drops the
-// flock when the process ends, however it ends; a thread that ends owning a lock gives it up.
+// per process, and, against an account that removes or changes a lock file it made, by a guard
+// that nobody can plant (see HoldGuard); the threads of a process exclude one another by a
+// mutex that also records the owning thread and how often it entered, so the owner can enter
+// again. The kernel drops the flock and the guard when the process ends, however it ends; a
+// thread that ends owning a lock gives it up.
 
 #include <string>
 

@@ -13,6 +13,22 @@ namespace {
 // As many hops as the kernel itself follows before it gives up with ELOOP.
 constexpr int kMaxLinkHops = 40;
 
+// The rule the kernel applies to links with fs.protected_symlinks, which this resolution
+// bypasses by reading links itself: in a sticky world-writable directory such as /tmp, a link
+// is followed only by its owner or when it belongs to the directory's owner. Anybody else's
+// link there may be a trap laid for whoever writes through it.
+int MayFollow(const std::string& link) {
+  struct stat linkStatus {};
+  struct stat directoryStatus {};
+  if (::lstat(link.c_str(), &linkStatus) != 0) return errno;
+  if (::stat(DirectoryOf(link).c_str(), &directoryStatus) != 0) return errno;
+  const bool shared = (directoryStatus.st_mode & S_ISVTX) && (directoryStatus.st_mode & S_IWOTH);
+  if (!shared || linkStatus.st_uid == ::geteuid() || linkStatus.st_uid == directoryStatus.st_uid) {
+    return 0;
+  }
+  return EACCES;
+}
+
 }  // namespace
 
 int ResolveLinks(const std::string& path, std::string& target) {
@@ -25,6 +41,7 @@ int ResolveLinks(const std::string& path, std::string& target) {
       return errno == EINVAL || errno == ENOENT ? 0 : errno;
     }
     if (static_cast<std::size_t>(length) == sizeof text) return ENAMETOOLONG;
+    if (int error = MayFollow(target)) return error;
     std::string linked(text, static_cast<std::size_t>(length));
     std::size_t slash = target.rfind('/');
     if (linked.starts_with('/') || slash == std::string::npos) {

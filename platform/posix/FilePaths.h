@@ -8,7 +8,9 @@ namespace os::ini {
 
 // Follows `path` through symbolic links to the path of the file they finally name (which
 // need not exist yet). A relative link text counts from the link's own directory. Returns 0,
-// or an errno value (ELOOP for a chain that is too long or circular).
+// or an errno value (ELOOP for a chain that is too long or circular, EACCES for a link that
+// another account left in a sticky world-writable directory, which the kernel would not
+// follow either).
 int ResolveLinks(const std::string& path, std::string& target);
 
 // 0 when `path` names a directory; otherwise an errno value (ENOTDIR when it is something

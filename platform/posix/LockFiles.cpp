@@ -1,13 +1,21 @@
 #include "LockFiles.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <thread>
+
+#include "RandomNames.h"
 
 namespace os::posix {
 
@@ -18,6 +26,9 @@ constexpr std::string_view kLockFilePrefix = "namedlock.";
 constexpr std::string_view kDraftPrefix = "namedlock-new.";
 constexpr std::string_view kNamespaces[] = {"Global\\", "Local\\"};
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr int kTakenByOther = -2;
+constexpr std::string_view kGuardPrefix = "namedlock.";
+constexpr std::chrono::milliseconds kLongestGuardPause{16};
 
 // Never follow a link planted under the lock's name, and never wait for a writer when someone
 // has put a FIFO there; O_NONBLOCK does not change how flock waits.
@@ -53,42 +64,80 @@ std::size_t CutPosition(const std::string& fileName, std::size_t limit) {
   return cut;
 }
 
-// Only a regular file can stand for a lock.
-int AcceptRegularFile(int fd) {
+// Whether the entry described by `status` can stand for a lock with the permission bits `mode`:
+// a regular file with exactly those bits and no access list that could deny them to an account.
+// Every account decides from the same facts, root included, so all of them pass over an entry
+// planted in the lock's place and meet at the same next candidate.
+bool Usable(const struct stat& status, mode_t mode, bool hasAccessList) {
+  return S_ISREG(status.st_mode) && (status.st_mode & 07777) == mode && !hasAccessList;
+}
+
+bool HasAccessList(int fd) {
+  return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0;
+}
+
+bool HasAccessList(const std::string& path) {
+  return ::lgetxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+}
+
+// 1 when the open descriptor `fd` is a usable lock file, 0 when it is not, -1 with errno set
+// when that cannot be told.
+int IsUsable(int fd, mode_t mode) {
   struct stat status {};
-  int error = EINVAL;
-  if (fstat(fd, &status) != 0) {
-    error = errno;
-  } else if (S_ISREG(status.st_mode)) {
-    return fd;
-  }
-  close(fd);
-  errno = error;
-  return -1;
+  if (::fstat(fd, &status) != 0) return -1;
+  return Usable(status, mode, HasAccessList(fd)) ? 1 : 0;
+}
+
+// Whether the entry at `path`, which this account could not open, is one that no account may
+// use: then everybody passes over it. A usable file that cannot be opened (too many open
+// files, say) is an error, not a reason to go elsewhere.
+bool UnusableForAll(const std::string& path, mode_t mode) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && !Usable(status, mode, HasAccessList(path));
 }
 
 // Makes the lock file appear with its final permission bits: it is created under a draft name
 // and linked into place. Created in place, a strict umask would hide it from other accounts
-// until fchmod, and one of them opening it just then would find no usable lock. link never
-// replaces a file: EEXIST means another process published the lock file first.
+// until fchmod, and one of them opening it just then would find no usable lock. The draft name
+// is random, so nothing planted can stand in its way; link never replaces a file: EEXIST means
+// another process published a lock file first, or something was planted there meanwhile.
 int PublishLockFile(const std::string& directory, const std::string& path, mode_t mode) {
-  static std::atomic<std::uint32_t> sequence{0};
   for (;;) {
-    const std::string draft = directory + "/" + std::string(kDraftPrefix) +
-                              std::to_string(getpid()) + "." + std::to_string(sequence++);
-    int fd = open(draft.c_str(), kOpenFlags | O_CREAT | O_EXCL, mode);
+    const std::string draft = directory + "/" + std::string(kDraftPrefix) + RandomHexDigits();
+    int fd = ::open(draft.c_str(), kOpenFlags | O_CREAT | O_EXCL, mode);
     if (fd < 0) {
-      if (errno == EEXIST) continue;  // left by an ended process whose id has come round again
+      if (errno == EEXIST) continue;
       return -1;
     }
-    int result = fchmod(fd, mode);
-    if (result == 0) result = link(draft.c_str(), path.c_str());
+    int result = ::fchmod(fd, mode);
+    if (result == 0) result = ::link(draft.c_str(), path.c_str());
     const int error = errno;
-    unlink(draft.c_str());
+    ::unlink(draft.c_str());
     if (result == 0) return fd;
-    close(fd);
+    ::close(fd);
     errno = error;
     return -1;
+  }
+}
+
+// Opens or creates the lock file at `path`: the descriptor, -1 with errno set, or kTakenByOther
+// when the entry there cannot stand for a lock.
+int OpenCandidate(const std::string& directory, const std::string& path, mode_t mode) {
+  for (;;) {
+    // Open first and create only what is missing: with fs.protected_regular an O_CREAT open of
+    // another account's file in a sticky directory fails even though the file exists.
+    int fd = ::open(path.c_str(), kOpenFlags);
+    if (fd >= 0) {
+      const int usable = IsUsable(fd, mode);
+      const int error = errno;
+      if (usable == 1) return fd;
+      ::close(fd);
+      errno = error;
+      return usable == 0 ? kTakenByOther : -1;
+    }
+    if (errno != ENOENT) return UnusableForAll(path, mode) ? kTakenByOther : -1;
+    fd = PublishLockFile(directory, path, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
 }
 
@@ -117,17 +166,59 @@ std::string LockFileName(std::string_view name) {
   return fileName + digest;
 }
 
-int OpenLockFile(const std::string& directory, const std::string& fileName, mode_t mode) {
-  const std::string path = directory + "/" + fileName;
-  for (;;) {
-    // Open first and create only what is missing: with fs.protected_regular an O_CREAT open of
-    // another account's file in a sticky directory fails even though the file exists.
-    int fd = open(path.c_str(), kOpenFlags);
-    if (fd >= 0) return AcceptRegularFile(fd);
-    if (errno != ENOENT) return -1;
-    fd = PublishLockFile(directory, path, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
+std::string LockCandidateName(const std::string& fileName, std::uint32_t candidate) {
+  if (candidate == 0) return fileName;
+  const std::string suffix = "~" + std::to_string(candidate);
+  return fileName.substr(0, NAME_MAX - suffix.size()) + suffix;
+}
+
+int OpenLockFile(const std::string& directory, const std::string& fileName, mode_t mode,
+                 std::string& chosen) {
+  for (std::uint32_t candidate = 0;; ++candidate) {
+    chosen = LockCandidateName(fileName, candidate);
+    const int fd = OpenCandidate(directory, directory + "/" + chosen, mode);
+    if (fd != kTakenByOther) return fd;
   }
+}
+
+Standing StandingOf(int fd, const std::string& directory, const std::string& fileName,
+                    const std::string& chosen, mode_t mode) {
+  for (std::uint32_t candidate = 0;; ++candidate) {
+    const std::string name = LockCandidateName(fileName, candidate);
+    if (name == chosen) break;
+    if (!UnusableForAll(directory + "/" + name, mode)) return Standing::kMoved;
+  }
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(fd, &opened) != 0 || ::lstat((directory + "/" + chosen).c_str(), &named) != 0 ||
+      opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
+      !Usable(opened, mode, false)) {
+    return Standing::kMoved;
+  }
+  const bool ownedByTrusted = opened.st_uid == 0 || opened.st_uid == ::geteuid();
+  return ownedByTrusted && chosen == fileName ? Standing::kFirm : Standing::kFragile;
+}
+
+int HoldGuard(const std::string& directory, const std::string& fileName) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  // An abstract name: it has no file, owner or permissions to plant or change, and the kernel
+  // frees it with the last descriptor of its socket.
+  const std::string key = directory + "/" + fileName;
+  const std::string name = std::string(kGuardPrefix) + Hex(Fnv1a64(key)) + Hex(Fnv1a64(key + "#"));
+  name.copy(address.sun_path + 1, sizeof address.sun_path - 1);
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  for (std::chrono::milliseconds pause{1};; pause = std::min(pause * 2, kLongestGuardPause)) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) return fd;
+    if (errno != EADDRINUSE) break;
+    std::this_thread::sleep_for(pause);
+  }
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return -1;
 }
 
 }  // namespace os::posix

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,10 +18,42 @@ namespace os::posix {
 // '~' and a digest of the whole name.
 std::string LockFileName(std::string_view name);
 
-// Opens the lock file `fileName` in `directory` for reading, which is all that an flock needs.
-// A missing file is created with the permission bits `mode`, whatever the umask. Returns the
-// descriptor (close-on-exec), or -1 with errno set; EINVAL when the name belongs to something
-// other than a regular file.
-int OpenLockFile(const std::string& directory, const std::string& fileName, mode_t mode);
+// The name of the `candidate`th place for the lock file `fileName`; candidate 0 is the name
+// itself. Anybody can plant a link, a FIFO, a directory or a file nobody else may read under a
+// lock file's name in the shared lock directory; such a place is passed over by every account
+// alike, for the next one.
+std::string LockCandidateName(const std::string& fileName, std::uint32_t candidate);
+
+// Opens the lock file `fileName` in `directory` for reading, which is all that an flock needs:
+// at the first of its candidate places that holds a usable lock file (a regular file with the
+// permission bits `mode`), or is free, in which case the file is created there with those
+// bits, whatever the umask. Links are never followed and FIFOs never waited on. Returns the
+// descriptor (close-on-exec) with `chosen` naming the place, or -1 with errno set.
+int OpenLockFile(const std::string& directory, const std::string& fileName, mode_t mode,
+                 std::string& chosen);
+
+// Where the lock file opened as `fd` at the place `chosen` stands for newcomers to the lock
+// file `fileName` in `directory`.
+enum class Standing {
+  // Newcomers go elsewhere: an account removed what it planted at an earlier place, or removed
+  // a lock file it made or changed its bits.
+  kMoved,
+  // Newcomers come here, but another account can send them elsewhere: it made this file, or
+  // an entry it may remove stands at an earlier place.
+  kFragile,
+  // Newcomers come here, and nobody but this account and root can change that: the file is
+  // theirs, at the first place.
+  kFirm,
+};
+Standing StandingOf(int fd, const std::string& directory, const std::string& fileName,
+                    const std::string& chosen, mode_t mode);
+
+// Waits, without limit, until this process holds the guard of the lock file `fileName` in
+// `directory`, and returns the descriptor whose closing gives it up (close-on-exec), or -1 with
+// errno set when the system has no guards to give. An account that made a lock file, or planted
+// something at an earlier place, can send newcomers to another place while others hold the
+// lock there; the guard, which nobody can plant or change, keeps the two apart. It is
+// machine-wide for all processes in one network namespace.
+int HoldGuard(const std::string& directory, const std::string& fileName);
 
 }  // namespace os::posix

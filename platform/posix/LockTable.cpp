@@ -1,8 +1,8 @@
 #include "LockTable.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <deque>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "LockFiles.h"
@@ -23,6 +24,7 @@ std::string KeyOf(const std::string& directory, const std::string& fileName) {
 }
 
 void LetGo(ProcessLock& entry) {
+  if (entry.guard >= 0) close(std::exchange(entry.guard, -1));
   flock(entry.fd, LOCK_UN);
   entry.owner = {};
   entry.entries = 0;
@@ -74,21 +76,18 @@ class LockTable {
     const std::string key = KeyOf(directory, fileName);
     std::weak_ptr<ProcessLock>& slot = entries_[key];
     if (auto entry = slot.lock()) {
-      if (StillNamed(*entry)) {
-        KeepOpen(entry, dropped);
-        return entry;
-      }
-      std::erase(recent_, entry);
-      dropped.push_back(std::move(entry));
+      KeepOpen(entry, dropped);
+      return entry;
     }
-    const int fd = OpenLockFile(directory, fileName, mode);
+    std::string chosen;
+    const int fd = OpenLockFile(directory, fileName, mode, chosen);
     if (fd < 0) {
       const int error = errno;
       entries_.erase(key);
       errno = error;
       return nullptr;
     }
-    auto entry = std::make_shared<ProcessLock>(directory, fileName, mode, fd);
+    auto entry = std::make_shared<ProcessLock>(directory, fileName, mode, std::move(chosen), fd);
     slot = entry;
     KeepOpen(entry, dropped);
     return entry;
@@ -105,13 +104,6 @@ class LockTable {
   static void BeforeFork();
   static void AfterForkInParent();
   static void AfterForkInChild();
-
-  // A lock file that its owner has removed no longer joins its users with newcomers, who
-  // make a new one: the entry must be opened afresh.
-  static bool StillNamed(const ProcessLock& entry) {
-    struct stat status {};
-    return fstat(entry.fd, &status) == 0 && status.st_nlink > 0;
-  }
 
   // Keeps the last few locks open after their last handle has gone: a settings file opens
   // its lock for every operation of the window, and opening the lock file costs more than
@@ -147,9 +139,25 @@ void Renew(ProcessLock& entry) {
   new (&entry.released) std::condition_variable;
   entry.owner = {};
   entry.entries = 0;
-  const int fd = OpenLockFile(entry.directory, entry.fileName, entry.mode);
+  if (entry.guard >= 0) close(std::exchange(entry.guard, -1));  // the parent's, which it keeps
+  const int fd = OpenLockFile(entry.directory, entry.fileName, entry.mode, entry.chosen);
   close(entry.fd);
   entry.fd = fd;
+  entry.fresh = true;
+}
+
+// Points the entry's descriptor at the lock file newcomers now use, keeping its number.
+int Reopen(ProcessLock& entry) {
+  std::string chosen;
+  const int fd = OpenLockFile(entry.directory, entry.fileName, entry.mode, chosen);
+  if (fd < 0) return errno;
+  const int error = dup3(fd, entry.fd, O_CLOEXEC) < 0 ? errno : 0;
+  close(fd);
+  if (error == 0) {
+    entry.chosen = std::move(chosen);
+    entry.fresh = true;
+  }
+  return error;
 }
 
 void LockTable::BeforeFork() {
@@ -173,8 +181,13 @@ void LockTable::AfterForkInChild() {
 
 }  // namespace
 
-ProcessLock::ProcessLock(std::string directory, std::string fileName, mode_t mode, int fd)
-    : directory(std::move(directory)), fileName(std::move(fileName)), mode(mode), fd(fd) {}
+ProcessLock::ProcessLock(std::string directory, std::string fileName, mode_t mode,
+                         std::string chosen, int fd)
+    : directory(std::move(directory)),
+      fileName(std::move(fileName)),
+      mode(mode),
+      chosen(std::move(chosen)),
+      fd(fd) {}
 
 ProcessLock::~ProcessLock() {
   if (fd >= 0) close(fd);
@@ -184,6 +197,28 @@ ProcessLock::~ProcessLock() {
 std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory,
                                              const std::string& fileName, mode_t mode) {
   return Table().Open(directory, fileName, mode);
+}
+
+int TakeProcessLock(ProcessLock& entry) {
+  Standing standing;
+  for (;;) {
+    int result;
+    while ((result = flock(entry.fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) return errno;
+    standing = StandingOf(entry.fd, entry.directory, entry.fileName, entry.chosen, entry.mode);
+    if (standing != Standing::kMoved) break;
+    flock(entry.fd, LOCK_UN);
+    if (int error = Reopen(entry)) return error;
+  }
+  // Whoever could be on another place than this process takes the guard too: a holder of a
+  // fragile place, or one that has just come to its place and may have found it while another
+  // was still busy at the place it replaced. A firm place, once taken, cannot be replaced.
+  if (entry.fresh || standing == Standing::kFragile) {
+    entry.guard = HoldGuard(entry.directory, entry.fileName);
+  }
+  entry.fresh = false;
+  return 0;
 }
 
 void BecomeOwner(const std::shared_ptr<ProcessLock>& entry) {

@@ -15,7 +15,7 @@ namespace os::posix {
 
 // The process's part of one named lock, shared by every handle to it.
 struct ProcessLock {
-  ProcessLock(std::string directory, std::string fileName, mode_t mode, int fd);
+  ProcessLock(std::string directory, std::string fileName, mode_t mode, std::string chosen, int fd);
   ~ProcessLock();
   ProcessLock(const ProcessLock&) = delete;
   ProcessLock& operator=(const ProcessLock&) = delete;
@@ -23,7 +23,13 @@ struct ProcessLock {
   const std::string directory;
   const std::string fileName;
   const mode_t mode;  // the permission bits of the file, should it have to be made again
-  int fd;             // the process's open file description of the lock file, which it flocks
+  // The place of the lock file that the description below is open on, and the description,
+  // which the process flocks. Both change only in the hands of the owning thread, and the
+  // descriptor's number never does.
+  std::string chosen;
+  int fd;
+  int guard = -1;     // the descriptor that holds the lock's guard while the process owns it
+  bool fresh = true;  // the place has not been taken since the process came to it
 
   std::mutex mutex;                  // guards the two fields below
   std::condition_variable released;  // signalled when the owner gives the lock up
@@ -37,7 +43,12 @@ struct ProcessLock {
 std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory,
                                              const std::string& fileName, mode_t mode);
 
-// Records the calling thread, which has just flocked `entry`, as its owner; the caller holds
+// Takes the flock of `entry`, whose owner the calling thread has just become, waiting without
+// limit, then its guard where needed. When the lock file has meanwhile been removed or replaced
+// for newcomers, the process lets it go and takes the one they use. Returns 0 or an errno value.
+int TakeProcessLock(ProcessLock& entry);
+
+// Records the calling thread, which has just taken `entry`, as its owner; the caller holds
 // entry.mutex. A thread that ends owning locks gives them up, as the system frees a mutex whose
 // owning thread ends.
 void BecomeOwner(const std::shared_ptr<ProcessLock>& entry);

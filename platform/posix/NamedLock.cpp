@@ -1,4 +1,3 @@
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -77,12 +76,9 @@ bool FileLocks::WaitForLock(LockHandle lock) {
   // and never flock the description the process shares.
   entry->owner = self;
   guard.unlock();
-  int result;
-  while ((result = flock(entry->fd, LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  const int error = errno;
+  const int error = TakeProcessLock(*entry);
   guard.lock();
-  if (result != 0) {
+  if (error != 0) {
     entry->owner = {};
     entry->released.notify_one();
     return Fail(error);

@@ -150,6 +150,7 @@ PosixProfile::Group* PosixProfile::FindGroup(std::string_view path) {
 }
 
 std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
+  FinishInterruptedWriteBeforeReading(path);
   std::lock_guard guard(mutex_);
   Group* group = FindGroup(path);
   if (!group || !group->base) {
@@ -269,6 +270,7 @@ int PosixProfile::Write(const std::string& path, const PendingChanges& changes) 
   std::lock_guard guard(mutex_);  // before the directory lock, which it may wait for
   DirectoryLock directoryLock;
   if (int error = directoryLock.Acquire(DirectoryOf(target))) return error;
+  if (int error = FinishInterruptedWrite(target)) return error;
 
   std::string next;
   std::optional<struct stat> existing;
@@ -290,8 +292,8 @@ int PosixProfile::Write(const std::string& path, const PendingChanges& changes) 
   }
   const std::string utf16 = unicode ? EncodeUtf16File(next) : std::string();
   struct stat written {};
-  if (int error = ReplaceFile(target, unicode ? utf16 : next, existing ? &*existing : nullptr,
-                              TemporaryPathFor(target, directoryLock.Held()), written)) {
+  if (int error =
+          ReplaceFile(target, unicode ? utf16 : next, existing ? &*existing : nullptr, written)) {
     return error;
   }
   cache_.Adopt(target, std::move(next), written, unicode);

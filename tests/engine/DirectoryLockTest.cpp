@@ -1,5 +1,5 @@
 // The lock that serialises writers of one directory: taken when free, waited for while a
-// writer holds it, given up on when someone keeps it.
+// writer holds it, and a write refused, never let through, when someone keeps it.
 
 #include <chrono>
 #include <thread>
@@ -31,11 +31,11 @@ TEST_F(EngineTest, DirectoryLockWaitsForHolder) {
   release.join();
 }
 
-TEST_F(EngineTest, DirectoryLockGivenUpWhenKept) {
+TEST_F(EngineTest, DirectoryLockRefusedWhenKept) {
   DirectoryLock holder;
   ASSERT_EQ(holder.Acquire(dir_.Path().string()), 0);
   DirectoryLock lock;
-  EXPECT_EQ(lock.Acquire(dir_.Path().string(), 30ms), 0);
+  EXPECT_EQ(lock.Acquire(dir_.Path().string(), 30ms), EWOULDBLOCK);
   EXPECT_FALSE(lock.Held());
 }
 

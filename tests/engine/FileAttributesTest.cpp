@@ -1,5 +1,6 @@
-// What a write keeps of the file besides its text: permissions, owner, a symbolic link, the
-// time stamp of a file it need not change; and what the flush does.
+// What a write keeps of the file besides its text: permissions, owner, hard and symbolic links,
+// the time stamp of a file it need not change; how a write cut off in place is undone; which
+// links it follows; and what the flush does.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +51,87 @@ TEST_F(EngineTest, OwnerKept) {
   struct stat status = StatusOf(Path());
   EXPECT_EQ(status.st_uid, owner);
   EXPECT_EQ(status.st_gid, group);
+}
+
+// A file with another name is written in place, so both names keep naming it.
+TEST_F(EngineTest, HardLinksKept) {
+  Given("[s]\r\nk=0\r\n");
+  const std::string other = dir_.File("other.ini");
+  ASSERT_EQ(link(Path().c_str(), other.c_str()), 0);
+  const struct stat before = StatusOf(Path());
+  ASSERT_TRUE(Write("s", "k", "1").ok);
+  ASSERT_TRUE(Write("t", "k", "2").ok);
+  EXPECT_EQ(StatusOf(Path()).st_ino, before.st_ino);
+  EXPECT_EQ(StatusOf(Path()).st_nlink, 2u);
+  EXPECT_EQ(ReadFileBytes(other), "[s]\r\nk=1\r\n[t]\r\nk=2\r\n");
+  EXPECT_EQ(EntriesIn(dir_.Path()), 2u);
+}
+
+// What a writer killed in the middle of a write in place leaves: the file cut, and its old
+// content kept beside it, which the next reader puts back. A copy that an account which may
+// not write the file could have planted is never put back.
+class InterruptedWriteTest : public EngineTest {
+ protected:
+  void LeaveCutWrite(const std::string& old, uid_t copyOwner) {
+    Given("[s]\r\nk=cut");
+    const struct stat file = StatusOf(Path());
+    const std::string copy = dir_.File(".test.ini.undo");
+    WriteFileBytes(copy, "safeini-undo " + std::to_string(file.st_dev) + " " +
+                             std::to_string(file.st_ino) + " " + std::to_string(old.size()) + "\n" +
+                             old);
+    ASSERT_EQ(chmod(Path().c_str(), 0644), 0);
+    ASSERT_EQ(chown(copy.c_str(), copyOwner, static_cast<gid_t>(-1)), 0);
+  }
+};
+
+TEST_F(InterruptedWriteTest, KeptOldContentIsPutBackBeforeReading) {
+  LeaveCutWrite("[s]\r\nk=old\r\n", geteuid());
+  EXPECT_EQ(Read("s", "k"), "old");
+  EXPECT_EQ(Bytes(), "[s]\r\nk=old\r\n");
+  EXPECT_EQ(EntriesIn(dir_.Path()), 1u);
+}
+
+TEST_F(InterruptedWriteTest, KeptOldContentIsPutBackBeforeWriting) {
+  LeaveCutWrite("[s]\r\nk=old\r\n", geteuid());
+  ASSERT_TRUE(Write("t", "k", "new").ok);
+  EXPECT_EQ(Bytes(), "[s]\r\nk=old\r\n[t]\r\nk=new\r\n");
+  EXPECT_EQ(EntriesIn(dir_.Path()), 1u);
+}
+
+TEST_F(InterruptedWriteTest, CopyOfAnAccountThatMayNotWriteTheFileIsIgnored) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the copy to another account";
+  LeaveCutWrite("[s]\r\nk=planted\r\n", 65534);
+  EXPECT_EQ(Read("s", "k"), "cut");
+}
+
+// In a sticky world-writable directory a link is followed only when it belongs to the writer or
+// to the directory's owner, as the kernel's protected_symlinks rule has it.
+TEST_F(EngineTest, LinksOfOtherAccountsInStickyDirectoriesAreNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make links of other accounts";
+  const std::string sticky = dir_.File("sticky");
+  ASSERT_EQ(mkdir(sticky.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  const std::string target = dir_.File("target.ini");
+  WriteFileBytes(target, "[s]\r\nk=0\r\n");
+  struct Case {
+    uid_t linkOwner, directoryOwner;
+    bool followed;
+  };
+  for (const Case& tried :
+       {Case{65534, 0, false}, Case{0, 65534, true}, Case{65534, 65534, true}}) {
+    const std::string link = sticky + "/link.ini";
+    std::filesystem::remove(link);
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), tried.linkOwner, tried.linkOwner), 0);
+    ASSERT_EQ(chown(sticky.c_str(), tried.directoryOwner, tried.directoryOwner), 0);
+    const WriteResult result = Write("s", "k", "1", link);
+    EXPECT_EQ(result.ok, tried.followed) << tried.linkOwner << " " << tried.directoryOwner;
+    if (!tried.followed) {
+      EXPECT_EQ(result.error, static_cast<std::uint32_t>(EACCES));
+    }
+    EXPECT_EQ(ReadFileBytes(target), tried.followed ? "[s]\r\nk=1\r\n" : "[s]\r\nk=0\r\n");
+    WriteFileBytes(target, "[s]\r\nk=0\r\n");
+  }
 }
 
 TEST_F(EngineTest, SymbolicLinksStayAndTargetChanges) {
@@ -113,9 +195,21 @@ TEST_F(EngineTest, WritesLeaveNoTemporaryFiles) {
   EXPECT_EQ(EntriesIn(dir_.Path()), 1u);
 }
 
-// A temporary file left by a writer killed between naming and renaming is replaced.
-TEST_F(EngineTest, LeftoverTemporaryFileReplaced) {
-  WriteFileBytes(dir_.File(".test.ini.tmp"), "leftover");
+// The names a write uses beside the file cannot be foreseen: a file under any name planted
+// there neither blocks the write nor is touched by it.
+TEST_F(EngineTest, PlantedNamesBesideTheFileBlockNothing) {
+  for (const char* name : {".test.ini.tmp", ".test.ini.1.tmp", ".test.ini.undo"}) {
+    WriteFileBytes(dir_.File(name), "planted");
+  }
+  ASSERT_TRUE(Write("s", "k", "v").ok);
+  EXPECT_EQ(Bytes(), "[s]\r\nk=v\r\n");
+  EXPECT_EQ(EntriesIn(dir_.Path()), 4u);
+  EXPECT_EQ(ReadFileBytes(dir_.File(".test.ini.tmp")), "planted");
+}
+
+// New content that a killed writer named but never renamed into place goes with the next write.
+TEST_F(EngineTest, LeftoverOfAKilledWriterRemoved) {
+  WriteFileBytes(dir_.File(".test.ini.0123456789abcdef.tmp"), "leftover");
   ASSERT_TRUE(Write("s", "k", "v").ok);
   EXPECT_EQ(Bytes(), "[s]\r\nk=v\r\n");
   EXPECT_EQ(EntriesIn(dir_.Path()), 1u);

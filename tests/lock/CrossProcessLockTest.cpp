@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "LockTesting.h"
@@ -37,8 +39,8 @@ int HoldUntilTold(os::NamedLocks& locks, Channel& held, Channel& letGo) {
 }
 
 // A process that waits for the lock and tells when it got it.
-int TakeAndTell(os::NamedLocks& locks, Channel& got) {
-  TestLock lock(locks, "held");
+int TakeAndTell(os::NamedLocks& locks, Channel& got, const std::string& name = "held") {
+  TestLock lock(locks, name);
   if (!lock.Wait()) return 1;
   got.Send();
   return lock.Release() ? 0 : 2;
@@ -91,6 +93,34 @@ TEST_F(CrossProcessLockTest, HolderKilledBlocksTheOthersNoLongerThanItLives) {
   holder.Kill();
   EXPECT_TRUE(got.Receive());
   EXPECT_EQ(waiter.Wait(), 0);
+}
+
+// The account that made a lock file may remove it or change its bits while others hold it,
+// which sends newcomers to another place; they still wait for the holder.
+TEST_F(CrossProcessLockTest, LockFileRemovedOrChangedWhileHeldStillExcludes) {
+  const std::string file = private_.Directory() + "/" + os::posix::LockFileName("changed");
+  const std::vector<std::pair<const char*, std::function<int()>>> changes = {
+      {"removed", [&] { return unlink(file.c_str()); }},
+      {"made unreadable", [&] { return chmod(file.c_str(), 0); }},
+  };
+  for (const auto& [what, change] : changes) {
+    Channel held, letGo, got;
+    ChildProcess holder([&] {
+      TestLock lock(locks_, "changed");
+      if (!lock.Wait()) return 1;
+      held.Send();
+      if (!letGo.Receive()) return 2;
+      return lock.Release() ? 0 : 3;
+    });
+    ASSERT_TRUE(held.Receive()) << what;
+    ASSERT_EQ(change(), 0) << what;
+    ChildProcess waiter([&] { return TakeAndTell(locks_, got, "changed"); });
+    EXPECT_TRUE(got.StaysQuietFor()) << what;
+    letGo.Send();
+    EXPECT_TRUE(got.Receive()) << what;
+    EXPECT_EQ(holder.Wait(), 0) << what;
+    EXPECT_EQ(waiter.Wait(), 0) << what;
+  }
 }
 
 // A child of fork starts owning nothing, and the parent's lock holds against it, also once a

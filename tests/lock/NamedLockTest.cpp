@@ -2,15 +2,18 @@
 // another as processes do.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -177,36 +180,82 @@ TEST_F(NamedLockTest, NullHandleIsRefused) {
   EXPECT_FALSE(locks_.CloseLock(nullptr));
 }
 
-struct UnusableCase {
-  const char* what;
-  std::function<void(const std::string& path)> plant;  // puts something in the lock file's place
-  int error;
-};
+// Puts something other than a usable lock file at `path`.
+using Plant = std::function<void(const std::string& path)>;
 
-// Whatever stands where the lock file should be, the lock is refused at once: no link is
-// followed, no FIFO waited on, nothing replaced.
-TEST_F(NamedLockTest, SomethingElseInTheLockFilesPlaceIsRefused) {
+// Whatever stands where the lock file should be, it is neither followed, nor waited on, nor
+// replaced: it is passed over for the next place, where the lock works as ever, and where every
+// other account, deciding from the same facts, finds it too.
+TEST_F(NamedLockTest, SomethingElseInTheLockFilesPlaceIsPassedOver) {
   const std::string victim = private_.Directory() + "/victim";
   WriteFileBytes(victim, "keep");
-  const std::vector<UnusableCase> cases = {
-      {"symlink",
-       [&](const std::string& path) { ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0); },
-       ELOOP},
-      {"dangling symlink",
-       [&](const std::string& path) { ASSERT_EQ(symlink("/nonexistent/x", path.c_str()), 0); },
-       ELOOP},
-      {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }, EINVAL},
-      {"directory", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0777), 0); },
-       EINVAL},
+  const auto fileWithBits = [](mode_t mode) {
+    return [mode](const std::string& path) {
+      WriteFileBytes(path, "");
+      ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    };
   };
-  auto security = locks_.InitializeLockSecurity();
-  ASSERT_TRUE(security && locks_.AllowWaitAndReleaseOnly(*security));
-  for (const UnusableCase& planted : cases) {
-    planted.plant(FileOf(planted.what));
-    EXPECT_EQ(locks_.CreateNamedLock(planted.what, *security), nullptr) << planted.what;
-    EXPECT_EQ(os::GetLastError(), static_cast<std::uint32_t>(planted.error)) << planted.what;
+  const std::vector<std::pair<std::string, Plant>> cases = {
+      {"symlink",
+       [&](const std::string& path) { ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0); }},
+      {"dangling symlink",
+       [](const std::string& path) { ASSERT_EQ(symlink("/nonexistent/x", path.c_str()), 0); }},
+      {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
+      {"directory", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0777), 0); }},
+      {"unreadable file", fileWithBits(0)},
+      {"writable file", fileWithBits(0666)},
+  };
+  for (const auto& [what, plant] : cases) {
+    const std::string first = FileOf(what);
+    plant(first);
+    if (HasFatalFailure()) return;
+    struct stat planted {};
+    ASSERT_EQ(lstat(first.c_str(), &planted), 0) << what;
+    TestLock lock(locks_, what);
+    ASSERT_TRUE(lock.Wait()) << what;
+    const std::string next =
+        private_.Directory() + "/" + os::posix::LockCandidateName(os::posix::LockFileName(what), 1);
+    const int other = open(next.c_str(), O_RDONLY | O_NOFOLLOW);
+    ASSERT_GE(other, 0) << what;
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << what << ": the lock is not held there";
+    close(other);
+    EXPECT_TRUE(lock.Release()) << what;
+    struct stat after {};
+    ASSERT_EQ(lstat(first.c_str(), &after), 0) << what;
+    EXPECT_EQ(after.st_ino, planted.st_ino) << what;
+    EXPECT_EQ(after.st_mode, planted.st_mode) << what;
   }
   EXPECT_EQ(ReadFileBytes(victim), "keep");
+}
+
+// Planted at every place up to some, the lock goes to the first free one after them.
+TEST_F(NamedLockTest, PlacesPlantedInARowArePassedOver) {
+  const std::string fileName = os::posix::LockFileName("row");
+  for (std::uint32_t candidate = 0; candidate < 5; ++candidate) {
+    const std::string path =
+        private_.Directory() + "/" + os::posix::LockCandidateName(fileName, candidate);
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+  }
+  TestLock lock(locks_, "row");
+  ASSERT_TRUE(lock.Wait());
+  struct stat status {};
+  EXPECT_EQ(lstat((private_.Directory() + "/" + os::posix::LockCandidateName(fileName, 5)).c_str(),
+                  &status),
+            0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_TRUE(lock.Release());
+}
+
+// A long name's places fit a directory entry and stay apart.
+TEST(LockCandidateNames, FitADirectoryEntryAndDiffer) {
+  const std::string fileName = os::posix::LockFileName(std::string(400, 'x'));
+  std::set<std::string> names;
+  for (std::uint32_t candidate = 0; candidate < 20; ++candidate) {
+    const std::string name = os::posix::LockCandidateName(fileName, candidate);
+    EXPECT_LE(name.size(), static_cast<std::size_t>(NAME_MAX));
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 20u);
 }
 
 TEST_F(NamedLockTest, DirectoryThatCannotHoldLocksRefusesThem) {

@@ -1,0 +1,307 @@
+#!/usr/bin/env bash
+# What an unfriendly local account can do to a settings file that other accounts share, tried
+# with real processes of accounts this script makes and removes again: squat the lock file's
+# place, keep the directory lock, let a group member's write take the file over, lay a link
+# for root in a sticky directory, plant the names a write uses. Each attack must end with every
+# user still serialised, nothing lost or cut, and the file and the link's target unharmed.
+# Usage: other-accounts.sh SAFEINI [SECONDS-PER-RUN]
+set -uo pipefail
+
+safeini=$1
+seconds=${2:-3}
+
+if [[ $(id -u) != 0 ]]; then
+  echo "SKIP: needs root to make accounts and act as them"
+  exit 77
+fi
+for tool in useradd userdel groupadd groupdel setpriv flock mkfifo cksum; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+group=sec_ops
+mallory=sec_mallory  # the unfriendly account, a member of the group like bob
+bob=sec_bob
+lockdir=/run/lock
+work=
+
+remove_accounts() {
+  for account in "$mallory" "$bob"; do
+    userdel "$account" 2>/dev/null
+    groupdel "$account" 2>/dev/null
+  done
+  groupdel "$group" 2>/dev/null
+}
+
+cleanup() {
+  local job
+  for job in $(jobs -p); do kill -9 -- "$job" 2>/dev/null; done
+  wait 2>/dev/null
+  if [[ -n $work ]]; then
+    # The lock files of this run's settings files, and whatever was planted among them.
+    local file
+    for file in "$work"/shared/* "$work"/sticky/*; do
+      rm -rf "$lockdir/namedlock.$("$safeini" lock-name "$file")"*
+    done
+    rm -rf "$work"
+  fi
+  remove_accounts
+}
+trap cleanup EXIT
+
+failures=0 section_failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+section() {
+  section_failures=$failures
+  echo "$*"
+}
+pass() { ((failures == section_failures)) && echo "ok: $*"; }
+
+remove_accounts  # left over from a run that could not clean up
+groupadd "$group" || exit 1
+for account in "$mallory" "$bob"; do
+  useradd --no-create-home --user-group --groups "$group" --shell /usr/sbin/nologin "$account" ||
+    exit 1
+done
+
+work=$(mktemp -d /tmp/other-accounts.XXXXXX)
+chmod 0755 "$work"
+mkdir "$work/values"
+install -d -m 1777 "$work/results"
+# A directory the group shares, and a sticky one every account may write, like /tmp.
+install -d -m 2775 -o root -g "$group" "$work/shared"
+install -d -m 1777 "$work/sticky"
+
+as() {  # as ACCOUNT COMMAND...: runs the command as that account, with its groups
+  local account=$1
+  shift
+  if [[ $account == root ]]; then
+    "$@"
+  else
+    setpriv --reuid="$account" --regid="$account" --init-groups -- "$@"
+  fi
+}
+
+started() {  # started ACCOUNT COMMAND...: the same in the background; $! is the command itself
+  local account=$1
+  shift
+  if [[ $account == root ]]; then
+    "$@" &
+  else
+    setpriv --reuid="$account" --regid="$account" --init-groups -- "$@" &
+  fi
+}
+
+lock_file_of() {  # the lock file a settings file's users take, as the README describes it
+  echo "$lockdir/namedlock.$("$safeini" lock-name "$1")"
+}
+
+# Values of three chunks each, one letter per writer; a read must give one of them whole.
+letters=(A B C D)
+for letter in "${letters[@]}" O; do
+  head -c 150000 /dev/zero | tr '\0' "$letter" >"$work/values/$letter"
+done
+chmod -R a+rX "$work/values"
+whole_sums=$(for letter in "${letters[@]}" O; do
+  (cat "$work/values/$letter"; echo) | cksum
+done)
+
+writer() {  # writer FILE LETTER END: writes its value and a count of its own until END
+  local file=$1 letter=$2 end=$3 count=0
+  while ((EPOCHSECONDS < end)); do
+    "$safeini" set "$file" S big - <"$work/values/$letter" 2>/dev/null || continue
+    "$safeini" set-int "$file" S "count$letter" $((count + 1)) 2>/dev/null && count=$((count + 1))
+  done
+  echo "$count" >"$work/results/count$letter"
+}
+
+reader() {  # reader FILE ID END: reads the value until END, counting reads and cut ones
+  local file=$1 id=$2 end=$3 reads=0 torn=0 sum
+  while ((EPOCHSECONDS < end)); do
+    sum=$("$safeini" get "$file" S big | cksum)
+    reads=$((reads + 1))
+    grep -qxF "$sum" <<<"$whole_sums" || torn=$((torn + 1))
+  done
+  echo "$reads $torn" >"$work/results/read$id"
+}
+
+# Four writers and four readers of one file, half of them root and half bob, for `seconds`.
+# Reports the reads, the cut reads and the lost counts.
+contend() {
+  local label=$1 file=$2 end=$((EPOCHSECONDS + seconds)) i pids=()
+  rm -f "$work/results/"*
+  for i in 0 1 2 3; do
+    local account=root
+    ((i % 2)) && account=$bob
+    started "$account" bash -c "$(declare -f writer); safeini=$safeini work=$work; \
+      writer $file ${letters[i]} $end"
+    pids+=($!)
+    started "$([[ $account == root ]] && echo "$bob" || echo root)" bash -c "$(declare -f reader); \
+      safeini=$safeini work=$work whole_sums='$whole_sums'; reader $file $i $end"
+    pids+=($!)
+  done
+  wait "${pids[@]}"
+  local reads=0 torn=0 lost=0 writes=0 r t letter stored count
+  for i in 0 1 2 3; do
+    r=0 t=0
+    read -r r t <"$work/results/read$i"
+    reads=$((reads + r))
+    torn=$((torn + t))
+  done
+  for letter in "${letters[@]}"; do
+    count=$(cat "$work/results/count$letter") || count=0
+    stored=$("$safeini" get-int "$file" S "count$letter" 0)
+    writes=$((writes + count))
+    ((stored == count)) || lost=$((lost + 1))
+  done
+  echo "   $label: $reads reads, $torn cut; $writes counted writes, $lost counts lost"
+  ((reads > 0 && writes > 0)) || fail "$label: the run did no work"
+  ((torn == 0)) || fail "$label: $torn of $reads reads were cut"
+  ((lost == 0)) || fail "$label: $lost writers lost updates"
+}
+
+new_shared_file() {  # a settings file in the shared directory that bob and root may write
+  local file=$work/shared/$1
+  "$safeini" set "$file" S big - <"$work/values/O" || return 1
+  chown "$bob:$group" "$file"
+  chmod 0664 "$file"
+  echo "$file"
+}
+
+section "1. a squatter in the lock file's place"
+victim=$work/victim
+echo "only root reads this" >"$victim"
+chmod 0600 "$victim"
+plant() {  # plant KIND PATH: puts, as mallory, something other than a lock file at PATH
+  case $1 in
+    symlink) as "$mallory" ln -s "$victim" "$2" ;;
+    fifo) as "$mallory" mkfifo -m 0666 "$2" ;;
+    directory) as "$mallory" mkdir -m 0777 "$2" ;;
+    mode-000) as "$mallory" bash -c "touch '$2' && chmod 000 '$2'" ;;
+    two-places) plant fifo "$2" && plant symlink "$2~1" ;;
+  esac
+}
+for kind in symlink fifo directory mode-000 two-places; do
+  # Planted before anybody has used the file.
+  lock=$(lock_file_of "$work/shared/squat-$kind.ini")
+  plant "$kind" "$lock" || { fail "$kind: could not plant"; continue; }
+  file=$(new_shared_file "squat-$kind.ini") || { fail "$kind: no file"; continue; }
+  contend "$kind" "$file"
+  [[ $(cat "$victim") == "only root reads this" ]] || fail "$kind: the link's target changed"
+  [[ $(stat -c %U "$lock") == "$mallory" ]] || fail "$kind: the planted entry was replaced"
+done
+
+echo "   the account that made the lock file removes it and changes its bits meanwhile"
+lock=$(lock_file_of "$work/shared/owner-toggles.ini")
+as "$mallory" "$safeini" get "$work/shared/owner-toggles.ini" S big >/dev/null  # her lock file
+file=$(new_shared_file "owner-toggles.ini")
+[[ $(stat -c %U "$lock") == "$mallory" ]] || fail "mallory did not make the lock file"
+started "$mallory" bash -c "exec 2>/dev/null; while :; do chmod 000 '$lock'; sleep 0.05; chmod 444 '$lock'; \
+  sleep 0.05; rm -f '$lock'; sleep 0.05; done"
+toggler=$!
+contend "owner-toggles" "$file"
+kill "$toggler"
+wait "$toggler" 2>/dev/null
+
+section "2. another account keeps the directory lock"
+file=$(new_shared_file "directory-lock.ini")
+started "$mallory" flock --no-fork "$work/shared" sleep 30
+holder=$!
+sleep 0.3
+start=$(date +%s%N)
+message=$(as "$bob" "$safeini" set-int "$file" S kept 1 2>&1)
+status=$?
+elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+echo "   set-int while the lock is kept: status $status after $elapsed_ms ms: $message"
+((status == 1)) || fail "a write went on without the directory lock"
+[[ $message == *"Resource temporarily unavailable -> Unable to write to $file" ]] ||
+  fail "unclear message: $message"
+((elapsed_ms < 3000)) || fail "the write took $elapsed_ms ms to give up"
+[[ $("$safeini" get "$file" S kept none) == none ]] || fail "the refused write changed the file"
+kill "$holder"
+wait "$holder" 2>/dev/null
+started "$mallory" bash -c "while :; do flock --no-fork '$work/shared' sleep 0.4; sleep 0.3; done"
+holder=$!
+contend "directory lock kept now and then" "$file"
+kill "$holder"
+wait "$holder" 2>/dev/null
+
+section "3. a group member writes another member's file"
+file=$work/shared/group.ini
+for i in $(seq 1 20000); do echo "filler$i=some text that the file keeps"; done |
+  sed '1i [Filler]' >"$file"
+chown "$mallory:$group" "$file"
+chmod 0664 "$file"
+ln "$file" "$work/shared/group-link.ini"
+attributes() { stat -c '%U:%G %a %h %i' "$file"; }
+before=$(attributes)
+filler_sum=$("$safeini" values "$file" Filler | cksum)
+as "$bob" "$safeini" set-int "$file" S k 5 || fail "bob's write failed"
+[[ $(attributes) == "$before" ]] || fail "owner, group, mode or links changed: $(attributes)"
+[[ $("$safeini" get-int "$work/shared/group-link.ini" S k 0) == 5 ]] ||
+  fail "the other name does not show the write"
+as "$mallory" "$safeini" set-int "$file" S k 6 || fail "mallory was refused her own file"
+pass "owner, group, mode and hard link kept: $(attributes)"
+cut=0 rounds=30
+for round in $(seq 1 "$rounds"); do
+  old=$("$safeini" get "$file" S v none)
+  started "$bob" "$safeini" set "$file" S v "round$round"
+  writer_pid=$!
+  sleep "0.0$((RANDOM % 100))"
+  kill -9 "$writer_pid" 2>/dev/null
+  wait "$writer_pid" 2>/dev/null
+  now=$(as "$mallory" "$safeini" get "$file" S v none)
+  [[ $now == "$old" || $now == "round$round" ]] || cut=$((cut + 1))
+  [[ $(attributes) == "$before" ]] || fail "round $round: attributes changed: $(attributes)"
+done
+[[ $("$safeini" values "$file" Filler | cksum) == "$filler_sum" ]] || fail "other keys changed"
+leftovers=$(find "$work/shared" -name '.group.ini.*' | wc -l)
+echo "   $rounds writes killed at random instants: $cut cut values, $leftovers files left beside"
+((cut == 0)) || fail "$cut killed writes left a cut value"
+((leftovers == 0)) || fail "$leftovers helper files left after the readers came"
+
+section "4. mallory's link in a sticky directory, written through by root"
+secret=$work/secret
+printf '[Secret]\nkey=root only\n' >"$secret"
+chmod 0600 "$secret"
+secret_sum=$(cksum <"$secret")
+as "$mallory" ln -s "$secret" "$work/sticky/evil.ini"
+message=$("$safeini" set "$work/sticky/evil.ini" S k v 2>&1)
+status=$?
+((status == 1)) || fail "root's write followed mallory's link"
+[[ $(cksum <"$secret") == "$secret_sum" ]] || fail "the link's target was written"
+[[ -L $work/sticky/evil.ini ]] || fail "the link was replaced"
+ln -s "$work/shared/mine.ini" "$work/sticky/root-link.ini"
+"$safeini" set "$work/sticky/root-link.ini" S k v && [[ -f $work/shared/mine.ini ]] ||
+  fail "root's own link was not followed"
+pass "refused with: $message; root's own link followed"
+
+section "5. names planted beside bob's files in a sticky directory"
+bobs=$work/sticky/bob.ini
+as "$bob" "$safeini" set-int "$bobs" S k 0 || fail "bob cannot write his file"
+theirs=$work/sticky/shared.ini  # mallory's, which bob may write in place
+as "$mallory" bash -c "umask 0; '$safeini' set-int '$theirs' S k 0"
+as "$mallory" bash -c "ln -s '$victim' '$work/sticky/.bob.ini.tmp'; \
+  mkfifo '$work/sticky/.bob.ini.tmp.1'; touch '$work/sticky/.bob.ini.$$.tmp'; \
+  mkfifo '$work/sticky/.shared.ini.undo'; ln -s '$victim' '$work/sticky/.shared.ini.undo~1'"
+for round in 1 2 3; do
+  start=$(date +%s%N)
+  as "$bob" "$safeini" set-int "$bobs" S k "$round" || fail "bob's write was blocked"
+  as "$bob" "$safeini" set-int "$theirs" S k "$round" || fail "bob's write in place was blocked"
+  elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+done
+[[ $("$safeini" get-int "$bobs" S k 0) == 3 && $("$safeini" get-int "$theirs" S k 0) == 3 ]] ||
+  fail "the writes did not arrive"
+[[ $(stat -c %U "$theirs") == "$mallory" ]] || fail "mallory's file changed hands"
+pass "planted names block nothing (last pair of writes $elapsed_ms ms)"
+
+if ((failures > 0)); then
+  echo "$failures failures"
+  exit 1
+fi
+echo "all attacks fended off"
