@@ -208,9 +208,12 @@ TEST_F(FileLockTest, ALockFileRemovedWhileKeptOpenIsMadeAgain) {
   }
   ASSERT_EQ(made.size(), 1u);
   std::filesystem::remove(made[0]);
-  // Newcomers make a new file: an object that kept using the removed one would not exclude
-  // them.
-  { TSafeIniFile second(ini_); }
+  // Newcomers make a new file when they enter: an object that kept using the removed one
+  // would not exclude them.
+  {
+    TSafeIniFile second(ini_);
+    second.ReadInt("S", "K", 0);
+  }
   EXPECT_TRUE(std::filesystem::exists(made[0]));
 }
 
