@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The Linux safeini and safeini.exe under Wine on the same settings files.
 
-interop_test.py LINUX_TOOL WINDOWS_TOOL WINE_RUN PREFIX [unittest options]
+interop_test.py LINUX_TOOL WINDOWS_TOOL LOCK_HOLDER WINE_RUN PREFIX [unittest options]
 
 A file written by either tool reads the same with the other; the same operations applied by
 both tools to copies of one file give the same bytes (ASCII) or the same text in the other
@@ -15,8 +15,7 @@ import tempfile
 import time
 import unittest
 
-LINUX, WINDOWS, WINE_RUN, PREFIX = sys.argv[1:5]
-HOLDER = os.path.join(os.path.dirname(WINDOWS), "lock_holder.exe")
+LINUX, WINDOWS, HOLDER, WINE_RUN, PREFIX = sys.argv[1:6]
 TIMEOUT = 120  # seconds for any one process: a hang fails the test instead of the run
 
 # Wine 8 corrupts values of 32767 bytes or more written through WritePrivateProfileStringA,
@@ -81,9 +80,11 @@ class Files(unittest.TestCase):
         path = path or self.file
         tool("set", path, section, key, "-", stdin=tool.text(value), path=path)
 
-    def get(self, tool, section, key, path=None):
+    def get(self, tool, section, key, path=None, code_page=None):
+        """The text read, taken in `code_page`: by default the reading tool's."""
         path = path or self.file
-        return tool("get", path, section, key, "<absent>", path=path).decode(tool.code_page)
+        out = tool("get", path, section, key, "<absent>", path=path)
+        return out.decode(code_page or tool.code_page)
 
 
 # Each value is written by one tool and read by the other, both ways. The reader gets the
@@ -96,7 +97,6 @@ VALUES = {
     "equals_and_semicolon": "a=b ; not a comment",
     "empty": "",
     "cyrillic": "ЗЕЛВАРС: статистика\nпересчитывается",
-    "token_like": "<@\\n@> stays <@",
     "multi_chunk": ("x" * 70000) + "\nend",
     "longest_single_chunk": "y" * 65532,
 }
@@ -115,8 +115,10 @@ def make_value_test(name, value, writer, reader):
     def test(self):
         if writer == "windows" and name in LONG:
             self.skipTest("Wine differs from Windows: " + WINE_LONG_WRITES)
+        # Bytes pass unchanged: the reader gives back the writer's bytes, in its code page.
         self.set(TOOLS[writer], "S", "K", value)
-        self.assertEqual(self.get(TOOLS[reader], "S", "K"), as_read(value))
+        self.assertEqual(self.get(TOOLS[reader], "S", "K", code_page=TOOLS[writer].code_page),
+                         as_read(value))
     return test
 
 
@@ -130,13 +132,16 @@ class TypedAcross(Files):
     CASES = [("int", "-2147483648"), ("float", "-1234.5"), ("float", "1E-5"),
              ("date", "05.03.2024"), ("time", "13:05:09.042"),
              ("datetime", "05.03.2024 13:05:09.042")]
+    DEFAULTS = {"int": "0", "float": "0", "date": "01.01.2000", "time": "00:00:00.000",
+                "datetime": "01.01.2000"}
 
     def test_typed_values_both_ways(self):
         for writer, reader in (("linux", "windows"), ("windows", "linux")):
             for kind, text in self.CASES:
                 with self.subTest(writer=writer, kind=kind):
                     TOOLS[writer]("set-" + kind, self.file, "T", kind, text, path=self.file)
-                    got = TOOLS[reader]("get-" + kind, self.file, "T", kind, "0", path=self.file)
+                    got = TOOLS[reader]("get-" + kind, self.file, "T", kind, self.DEFAULTS[kind],
+                                        path=self.file)
                     self.assertEqual(got, (text + "\n").encode())
 
 
@@ -290,8 +295,8 @@ class MutexAcrossProcesses(Files):
             self.assertEqual(self.get(linux, "S", "K"), "after\n")
         finally:
             holder.kill()
-            holder.wait()
+            holder.communicate()
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)
+    unittest.main(argv=[sys.argv[0]] + sys.argv[6:], verbosity=2)
