@@ -17,12 +17,7 @@ std::string SystemErrorText(std::uint32_t code) {
   if (length == 0 || !message) return {};
   std::string text(message, length);
   LocalFree(message);
-  while (!text.empty()) {
-    const auto last = static_cast<unsigned char>(text.back());
-    if (last > ' ' && last != '.') break;
-    text.pop_back();
-  }
-  return text;
+  return TrimmedErrorText(std::move(text));
 }
 
 bool IsPermanentWriteError(std::uint32_t code) {

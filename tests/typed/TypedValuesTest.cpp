@@ -207,8 +207,8 @@ TEST_F(TypedValues, PlainIniFilesUseTheLocalesForms) {
   const TFormatSettings locale = os::UserLocaleFormatSettings();
   EXPECT_EQ(RawKey("S", "Date"), DateToStr(afternoon, locale));
   EXPECT_EQ(RawKey("S", "Time"), TimeToStr(afternoon, locale));
-  if (locale.ShortDateFormat == "dd.mm.yyyy") EXPECT_EQ(RawKey("S", "Date"), "05.03.2024");
-  const int year = 2024;
+  const bool fullYear = locale.ShortDateFormat.find("yyyy") != std::string::npos;
+  const int year = fullYear ? 2024 : CurrentYear() / 100 * 100 + 24;
 #else
   EXPECT_EQ(RawKey("S", "Date"), "03/05/24");
   EXPECT_EQ(RawKey("S", "Time"), "13:05:09");
