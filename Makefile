@@ -1,9 +1,11 @@
 # The two commands of the README. Everything else is CMake.
 BUILD_DIR ?= build
+PACKAGE_BUILD_DIR ?= build-package
+PACKAGE_DIR ?= $(CURDIR)/packages
 WIN_BUILD_DIR ?= build-win
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build build-win clean
+.PHONY: run test deps build build-win package clean
 
 deps:
 	@scripts/install-deps.sh
@@ -21,12 +23,24 @@ build-win: build
 run: build
 	@scripts/run-app.sh $(BUILD_DIR)
 
-# The fuzzers run first, for a bounded time, so that CTest's summary closes the output.
-test: build build-win
+# Release builds with Debian's hardening flags (all of them), packaged into $(PACKAGE_DIR).
+BUILD_FLAG = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package: deps
+	@rm -rf $(PACKAGE_DIR)
+	@cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DSAFEINI_BUILD_TESTS=OFF -DSAFEINI_BUILD_BENCH=OFF -DSAFEINI_PACKAGE_DIR=$(PACKAGE_DIR) \
+	  -DCMAKE_CXX_FLAGS="$$($(BUILD_FLAG) CPPFLAGS) $$($(BUILD_FLAG) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILD_FLAG) LDFLAGS)" >/dev/null
+	@cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS) --target package
+	@echo "Packages made in $(PACKAGE_DIR):" && ls -1 $(PACKAGE_DIR)
+
+# The fuzzers and the package test run first, so that CTest's summary closes the output.
+test: build package build-win
 	@scripts/fuzz.sh
+	@tests/packaging/debian-package.sh $(PACKAGE_DIR)/statswitch_*.deb
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@scripts/test-windows.sh $(WIN_BUILD_DIR) -j $(JOBS)
 
 clean:
 	@[ ! -d $(WIN_BUILD_DIR) ] || scripts/wine-stop.sh $(WIN_BUILD_DIR)/wineprefix
-	rm -rf $(BUILD_DIR) $(WIN_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(PACKAGE_DIR) $(WIN_BUILD_DIR)

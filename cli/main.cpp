@@ -7,6 +7,7 @@
 #include "Command.h"
 #include "Exceptions.h"
 #include "SafeIniFiles.h"
+#include "StandardInput.h"
 #include "StandardStreams.h"
 
 namespace {
@@ -34,7 +35,8 @@ void PrintUsage(std::ostream& out) {
     line.resize(std::max<std::size_t>(line.size() + 2, 58), ' ');
     out << line << command->summary << '\n';
   }
-  out << "  safeini --help\n\n"
+  out << "  safeini --help\n"
+         "  safeini --version\n\n"
          "--plain keeps a value in its key alone (no companion keys; a longer value is cut).\n"
          "Exit status: 0 done, 1 the operation failed (the reason goes to standard error),\n"
          "2 the command line was wrong.\n";
@@ -56,6 +58,10 @@ int main(int argc, char** argv) {
     PrintUsage(std::cout);
     return 0;
   }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "safeini " << SAFEINI_VERSION << '\n';
+    return 0;
+  }
   bool plain = false;
   if (!args.empty() && args[0] == "--plain") {
     plain = true;
@@ -75,7 +81,9 @@ int main(int argc, char** argv) {
   }
 
   DefaultPlainMode = plain;
-  cli::Invocation call{std::move(args), plain, std::cin, std::cout};
+  cli::StandardInputBuffer inputBuffer;
+  std::istream standardInput(&inputBuffer);
+  cli::Invocation call{std::move(args), plain, standardInput, std::cout};
   try {
     command.run(call);
     std::cout.flush();

@@ -7,9 +7,10 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
-  xvfb xauth xdotool x11-utils fonts-dejavu-core fonts-wine
+  xvfb xauth xdotool x11-utils openbox fonts-dejavu-core fonts-wine
   clang libclang-rt-14-dev
   hyperfine
+  dpkg-dev file lintian man-db bash-completion
   # The Windows build: the MinGW-w64 cross compilers, GoogleTest's sources to cross-build it,
   # Wine to run the Windows tests, and the Russian locale that gives Wine code page 1251.
   g++-mingw-w64-x86-64-posix googletest wine64 locales python3

@@ -1,9 +1,12 @@
 // The stored form of one value: line breaks become a token, long values are cut into chunks
 // over the value key and companion keys, and a hash of the first chunk ties them together so
 // that companions left behind by another writer are never mistaken for the value's own.
+#include <charconv>
 #include <cstring>
 #include <memory>
+#include <set>
 
+#include "CodePage.h"
 #include "IntConversions.h"
 #include "LockEntry.h"
 #include "Messages.h"
@@ -15,7 +18,10 @@ namespace {
 
 bool NeedsQuotes(std::string_view chunk) {
   auto needs = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '"'; };
-  return needs(chunk.front()) || needs(chunk.back());
+  // The profile functions take a pair of single quotes off as they do double ones; the
+  // double quotes we add are what they take off instead, so the single ones stay.
+  const bool inSingleQuotes = chunk.size() >= 2 && chunk.front() == '\'' && chunk.back() == '\'';
+  return needs(chunk.front()) || needs(chunk.back()) || inSingleQuotes;
 }
 
 // Closes one chunk: the first chunk's hash is taken before quoting.
@@ -42,6 +48,34 @@ std::string DecodeLineBreaks(std::string_view raw) {
 
 std::string LineKey(const std::string& key, std::int32_t n) {
   return key + LineSuffix + std::to_string(n);
+}
+
+// The numbers n, 2 <= n <= count, whose line key the section holds, in ascending order. A
+// count key is only a claim: one stray line with a count of two billion must not make a read
+// or a write walk that many absent keys while every other process waits for the lock, so the
+// work is bounded by the key names the section really has.
+std::set<std::int32_t> LineNumbersPresent(TIniFile& file, const std::string& section,
+                                          const std::string& key, std::int32_t count) {
+  std::set<std::int32_t> numbers;
+  if (count < 2) return numbers;
+  TStringList keyNames;
+  file.TIniFile::ReadSection(section, keyNames);
+  // Names match regardless of letter case, as the profile functions look them up.
+  const std::string prefix = os::LowerCase(key + LineSuffix);
+  for (const std::string& name : keyNames) {
+    if (name.size() <= prefix.size() || os::LowerCase(name.substr(0, prefix.size())) != prefix) {
+      continue;
+    }
+    // Only the plain decimal the writer uses names the key that LineKey looks up.
+    const std::string_view digits = std::string_view(name).substr(prefix.size());
+    std::int32_t n = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (error == std::errc() && end == digits.data() + digits.size() && digits[0] != '0' &&
+        n >= 2 && n <= count) {
+      numbers.insert(n);
+    }
+  }
+  return numbers;
 }
 
 }  // namespace
@@ -105,9 +139,12 @@ void TSafeIniFile::RemoveValueKeys(const std::string& section, const std::string
   LockEntry lock(*this);
   const std::int32_t count = ReadInt(section, key + CountSuffix, NotFoundCount);
   if (count != NotFoundCount) {
+    const std::set<std::int32_t> present = LineNumbersPresent(*this, section, key, count);
     // The count goes last: a process killed half-way leaves it in place, so the next write
     // removes the rest, and no line key outlives the count that names it.
-    for (std::int32_t n = count; n >= 2; --n) TIniFile::DeleteKey(section, LineKey(key, n));
+    for (auto n = present.rbegin(); n != present.rend(); ++n) {
+      TIniFile::DeleteKey(section, LineKey(key, *n));
+    }
     TIniFile::DeleteKey(section, key + HashSuffix);
     TIniFile::DeleteKey(section, key + CountSuffix);
   }
@@ -125,7 +162,8 @@ std::string TSafeIniFile::ReadStoredValue(const std::string& section, const std:
   if (count > 1) {
     const auto storedHash = TryStrToInt(ReadKeyText(section, key + HashSuffix, "", nullptr));
     if (storedHash && (VerifyHash ? *storedHash : 0) == computedHash) {
-      for (std::int32_t n = 2; n <= count; ++n) {
+      // An absent line key adds nothing, so only those present are read.
+      for (std::int32_t n : LineNumbersPresent(*this, section, key, count)) {
         value += ReadKeyText(section, LineKey(key, n), "", nullptr);
       }
     }

@@ -7,6 +7,12 @@
 #include "TempDir.h"
 #include "Wine.h"
 
+#ifndef _WIN32
+#include <sys/wait.h>
+
+#include <cstdlib>
+#endif
+
 namespace {
 
 using Result = ProgramResult;
@@ -39,6 +45,63 @@ TEST_F(SafeIniTool, ValueFromStandardInputKeepsEveryByte) {
   EXPECT_EQ(Run({"get", ini, "S", "Long"}).out,
             std::string(70000, 'x') + "\r\nЗЕЛВАРС\r\n \"end\" \n");
   EXPECT_EQ(Run({"keys", ini, "S"}).out, "Long\nLong__$Count\nLong__$Hash\nLong__$Line2\n");
+}
+
+TEST_F(SafeIniTool, QuotesAndBlanksAtAnyChunkEdgeReadBackExactly) {
+  SKIP_UNDER_WINE(kWineLongWrites);
+  const std::string full(65532, 'x');
+  const std::string inner(65530, 'i');
+  for (const std::string& value : {
+           std::string("'abc'"), std::string("''"), std::string("'"), std::string("'a"),
+           std::string("\"abc\""), std::string(" abc "),
+           "'" + inner + "'" + "tail",        // the first chunk in single quotes
+           full + "'" + inner + "'" + "end",  // a middle one
+           full + "'last'",                   // the last one
+           "\"" + inner + "'" + full + " ",   // mixed with double quotes and blanks
+       }) {
+    ASSERT_EQ(Run({"set", ini, "S", "K", "-"}, value).status, 0);
+    EXPECT_EQ(Run({"get", ini, "S", "K"}).out, value + "\n") << value.substr(0, 8);
+    // As an argument too, for the short ones a command line can carry.
+    if (value.size() > 100) continue;
+    ASSERT_EQ(Run({"set", ini, "S", "A", value}).status, 0);
+    EXPECT_EQ(Run({"get", ini, "S", "A"}).out, value + "\n") << value;
+  }
+}
+
+#ifndef _WIN32
+// Standard input in the shell's words: a directory, or closed.
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+Result RunWithInput(const std::vector<std::string>& args, const std::string& redirection,
+                    const TempDir& dir) {
+  std::string command = SAFEINI_PATH;
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  command += " " + redirection + " >" + dir.File("stdout") + " 2>" + dir.File("stderr");
+  const int status = std::system(command.c_str());
+  return {WEXITSTATUS(status), ReadFileBytes(dir.File("stdout")),
+          ReadFileBytes(dir.File("stderr"))};
+}
+
+TEST_F(SafeIniTool, UnreadableStandardInputFailsAndLeavesTheFileAlone) {
+  WriteFileBytes(ini, "[S]\r\nK=before\r\n");
+  for (const std::string& redirection : {"<" + Quote(dir.Path().string()), std::string("<&-")}) {
+    Result result = RunWithInput({"set", ini, "S", "K", "-"}, redirection, dir);
+    EXPECT_EQ(result.status, 1) << redirection;
+    EXPECT_EQ(result.err.rfind("Unable to read standard input: ", 0), 0u) << result.err;
+    EXPECT_EQ(ReadFileBytes(ini), "[S]\r\nK=before\r\n") << redirection;
+  }
+}
+#endif
+
+
+TEST_F(SafeIniTool, VersionIsTheProjectsOwn) {
+  Result version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "safeini " SAFEINI_VERSION "\n");
 }
 
 TEST_F(SafeIniTool, PlainModeStoresTheFirstChunkOnly) {

@@ -1,6 +1,9 @@
 // How values are laid out over keys: line-break tokens, chunks, quotes, companion keys.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include "ProfileStorage.h"
 #include "SettingsFixture.h"
 #include "Wine.h"
@@ -8,6 +11,39 @@
 namespace {
 
 const std::string kToken = "<@\\n@>";
+
+// Counts the profile calls that reach the system's storage and logs the keys deleted. A call
+// beyond `budget` raises, so a loop over keys that are not there fails at once instead of
+// running for hours.
+class ProfileCalls : public os::ProfileStorage {
+ public:
+  explicit ProfileCalls(int budget = 1000) : budget_(budget) {}
+
+  std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
+                                         const char* defaultText, char* buffer, std::uint32_t size,
+                                         const char* fileName) override {
+    Count();
+    return os::SystemProfile().GetPrivateProfileStringA(section, key, defaultText, buffer, size,
+                                                        fileName);
+  }
+  bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
+                                  const char* fileName) override {
+    Count();
+    if (section && key && !text) deleted.push_back(key);
+    return os::SystemProfile().WritePrivateProfileStringA(section, key, text, fileName);
+  }
+
+  int calls = 0;
+  std::vector<std::string> deleted;
+
+ private:
+  void Count() {
+    if (++calls > budget_) throw std::length_error("more profile calls than keys in the file");
+  }
+
+  int budget_;
+  os::ScopedProfile installed_{*this};
+};
 
 class StoredForm : public SettingsFixture {
  protected:
@@ -94,11 +130,48 @@ TEST_F(StoredForm, EdgeBytesAreKeptByQuotes) {
       {"\"starts", "K=\"\"starts\""},
       {"\xD0\x96\xD0\xB0\xD0\xB1\xD0\xB0", "K=\xD0\x96\xD0\xB0\xD0\xB1\xD0\xB0"},  // Cyrillic
       {"in side", "K=in side"},
+      // The profile functions take single quotes off as well, so a pair of them gets doubles.
+      {"'abc'", "K=\"'abc'\""},
+      {"''", "K=\"''\""},
+      {"'", "K='"},
+      {"'a", "K='a"},
+      {"a'", "K=a'"},
+      {"'\"'", "K=\"'\"'\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WriteAndRead(c.value), c.value);
     EXPECT_NE(FileText().find(c.storedLine + "\r\n"), std::string::npos) << c.storedLine;
   }
+}
+
+TEST_F(StoredForm, EveryChunkReadsBackExactlyWhateverItsEdges) {
+  const std::string full(65532, 'x');
+  const std::string first = std::string(65530, 'f');  // leaves two bytes for the edges
+  const std::string middle = std::string(65530, 'm');
+  const std::string values[] = {
+      "'" + first + "'" + "tail",                      // first chunk in single quotes
+      "'" + first + "\"" + "tail",                     // ... in mixed quotes
+      "\"" + first + "\"" + "tail",                    // ... in double quotes
+      " " + first + " " + "tail",                      // ... in blanks
+      full + "'" + middle + "'" + "end",               // a middle chunk in single quotes
+      full + "\"" + middle + "'" + "end",              // ... in mixed quotes
+      full + " " + middle + "\t" + "end",              // ... in blanks
+      full + "'last'",                                 // the last chunk in single quotes
+      full + "''",                                     // ... nothing but them
+      full + "'",                                      // ... one alone
+      full + "\"last'",                                // ... mixed
+      "'" + first + "'" + "'" + middle + "'" + "'z'",  // every chunk at once
+  };
+  for (const std::string& value : values) {
+    EXPECT_EQ(WriteAndRead(value), value) << value.substr(0, 1) << "..." << value.substr(65530);
+  }
+}
+
+TEST_F(StoredForm, SingleQuotesWrittenByAnEarlierVersionReadAsBefore) {
+  // Such a file holds the text bare; the profile functions have always taken the quotes off.
+  SetRawKey("S", "K", "'abc'");
+  TSafeIniFile file(path);
+  EXPECT_EQ(file.ReadString("S", "K", ""), "abc");
 }
 
 TEST_F(StoredForm, EachChunkIsQuotedOnItsOwn) {
@@ -198,27 +271,70 @@ TEST_F(StoredForm, CompanionsGoBeforeTheCountThatNamesThem) {
   SKIP_UNDER_WINE(kWineLongWrites);
   // A writer killed half-way through the removal must leave the count behind, so that the
   // next write finds and removes the rest.
-  class DeletionLog : public os::ProfileStorage {
-   public:
-    std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
-                                           const char* defaultText, char* buffer,
-                                           std::uint32_t size, const char* fileName) override {
-      return os::SystemProfile().GetPrivateProfileStringA(section, key, defaultText, buffer, size,
-                                                          fileName);
-    }
-    bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
-                                    const char* fileName) override {
-      if (section && key && !text) deleted.push_back(key);
-      return os::SystemProfile().WritePrivateProfileStringA(section, key, text, fileName);
-    }
-    std::vector<std::string> deleted;
-  };
   WriteAndRead(std::string(2 * 65532 + 1, 'x'));
-  DeletionLog log;
-  os::ScopedProfile installed(log);
+  ProfileCalls log;
   WriteAndRead("short");
   EXPECT_EQ(log.deleted,
             (std::vector<std::string>{"K__$Line3", "K__$Line2", "K__$Hash", "K__$Count"}));
+}
+
+TEST_F(StoredForm, ACountKeyThatLiesCostsNoMoreThanTheKeysPresent) {
+  // One stray line in a shared file must not make a read, a write or a delete walk two
+  // billion absent line keys while every other process waits for the lock.
+  const std::string hash = std::to_string(TextHash("v"));
+  struct Case {
+    std::string count;
+    std::string readBack;
+    std::string leftAfterDelete;
+  } cases[] = {
+      {"2147483647", "vtwoseven", ""},
+      {"0x7FFFFFFF", "vtwoseven", ""},
+      {"1000000", "vtwoseven", ""},
+      {"7", "vtwoseven", ""},
+      {"5", "vtwo", "K__$Line7=seven\r\n"},  // line keys above the count are not the value's
+      {"-2147483648", "v", "K__$Line2=two\r\nK__$Line7=seven\r\n"},
+      {"garbage", "v",
+       "K__$Count=garbage\r\nK__$Hash=" + hash + "\r\nK__$Line2=two\r\nK__$Line7=seven\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = "[S]\r\nOther=kept\r\nK=v\r\nK__$Count=" + c.count +
+                             "\r\nK__$Hash=" + hash + "\r\nK__$Line2=two\r\nK__$Line7=seven\r\n";
+    WriteFileBytes(path, file);
+    {
+      ProfileCalls calls;
+      TSafeIniFile settings(path);
+      EXPECT_EQ(settings.ReadString("S", "K", ""), c.readBack) << c.count;
+      EXPECT_LE(calls.calls, 6) << c.count;
+    }
+    {
+      ProfileCalls calls;
+      TSafeIniFile settings(path);
+      settings.DeleteKey("S", "K");
+      EXPECT_LE(calls.calls, 8) << c.count;
+    }
+    EXPECT_EQ(FileText(), "[S]\r\nOther=kept\r\n" + c.leftAfterDelete) << c.count;
+
+    WriteFileBytes(path, file);
+    {
+      ProfileCalls calls;
+      TSafeIniFile settings(path);
+      settings.WriteString("S", "K", "new");
+      EXPECT_LE(calls.calls, 9) << c.count;
+    }
+    TSafeIniFile settings(path);
+    EXPECT_EQ(settings.ReadString("S", "K", ""), "new") << c.count;
+  }
+}
+
+TEST_F(StoredForm, LineKeysAreFoundWhateverTheLetterCaseOfTheirNames) {
+  WriteFileBytes(path, "[S]\r\nK=v\r\nk__$count=3\r\nK__$HASH=" + std::to_string(TextHash("v")) +
+                           "\r\nk__$line3=three\r\nK__$LINE2=two\r\nK__$Line02=not a line key\r\n");
+  {
+    TSafeIniFile settings(path);
+    EXPECT_EQ(settings.ReadString("S", "K", ""), "vtwothree");
+    settings.DeleteKey("S", "K");
+  }
+  EXPECT_EQ(FileText(), "[S]\r\nK__$Line02=not a line key\r\n");
 }
 
 TEST_F(StoredForm, DeleteWithoutAReadableCountRemovesTheValueKeyAlone) {

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The Debian package as an administrator meets it: lintian's verdict, dpkg -i, both programs
+# run from the PATH, the manual page, bash completion of a file's section and key names, and
+# dpkg --purge leaving nothing behind. dpkg needs root; elsewhere the test is skipped.
+# Usage: debian-package.sh PACKAGE.deb
+set -euo pipefail
+
+deb=$(realpath "$1")
+here=$(dirname "$0")
+# shellcheck source=../app/xvfb-session.sh
+source "$here/../app/xvfb-session.sh"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+if [[ $(id -u) != 0 ]]; then
+  echo "SKIP: installing a package needs root"
+  exit 0
+fi
+name=$(dpkg-deb -f "$deb" Package)
+version=$(dpkg-deb -f "$deb" Version)
+state=$(dpkg-query -W -f='${db:Status-Status}' "$name" 2>/dev/null || echo not-installed)
+[[ $state == not-installed ]] || fail "$name is on this machine already ($state); remove it first"
+
+echo "--- lintian"
+lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings"
+
+# What the package brings that the machine does not have yet must all be gone at the end.
+mapfile -t brought < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' -e 's|/$||' |
+  grep -v '^/\?$')
+new=()
+for path in "${brought[@]}"; do
+  [[ -e $path ]] || new+=("$path")
+done
+
+work=$(mktemp -d)
+trap 'end_session; dpkg --purge "$name" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+echo "--- dpkg -i"
+# Whatever parts of /usr/share this machine trims from packages, this one is checked whole.
+dpkg --path-include='*' -i "$deb" >/dev/null || fail "dpkg -i failed"
+
+echo "--- safeini from the PATH"
+[[ $(command -v safeini) == /usr/bin/safeini ]] || fail "safeini is $(command -v safeini)"
+[[ $(safeini --version) == "safeini $version" ]] || fail "version: $(safeini --version)"
+ini=$work/settings.ini
+safeini set "$ini" Alpha First 1 && safeini set "$ini" Alpha Second 2 &&
+  safeini set-int "$ini" Beta Count 3 || fail "safeini set"
+[[ $(safeini get "$ini" Alpha Second) == 2 ]] || fail "safeini get"
+
+echo "--- statswitch from the PATH, on a private X server"
+[[ $(command -v statswitch) == /usr/bin/statswitch ]] || fail "statswitch is $(command -v statswitch)"
+start_xvfb
+export WINDIR=$work
+start_program statswitch
+window=$(wait_for_window 'ЗЕЛВАРС') || fail "statswitch shows no window"
+press "$window" space
+for _ in $(seq 200); do
+  [[ $(safeini get-int "$WINDIR/cnf.ini" ABD Recompute 1) == 0 ]] && break
+  sleep 0.05
+done
+[[ $(safeini get-int "$WINDIR/cnf.ini" ABD Recompute 1) == 0 ]] || fail "the switch wrote nothing"
+end_session
+
+echo "--- the manual page"
+page=/usr/share/man/man1/safeini.1.gz
+[[ $(man -w safeini) == "$page" ]] || fail "man finds $(man -w safeini 2>&1)"
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$work/page" 2>"$work/warnings" ||
+  fail "man -l failed"
+[[ ! -s $work/warnings ]] || fail "the page has faults: $(cat "$work/warnings")"
+for heading in NAME SYNOPSIS COMMANDS 'EXIT STATUS' 'STORED FORM' EXAMPLES; do
+  grep -q "^$heading" "$work/page" || fail "the page has no $heading"
+done
+
+echo "--- bash completion"
+# Completes the words given, the last being the one under the cursor; prints the offers.
+complete_words() {
+  bash -c '
+    source /usr/share/bash-completion/bash_completion
+    __load_completion safeini || exit 1
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE="${COMP_WORDS[*]}"
+    COMP_POINT=${#COMP_LINE}
+    $(complete -p safeini | sed -n "s/.*-F \([^ ]*\) .*/\1/p") safeini
+    printf "%s\n" "${COMPREPLY[@]}"
+  ' complete_words "$@"
+}
+[[ $(complete_words safeini set-i) == set-int ]] || fail "commands: $(complete_words safeini set-i)"
+[[ $(complete_words safeini get "$ini" "") == $'Alpha\nBeta' ]] ||
+  fail "sections: $(complete_words safeini get "$ini" "")"
+[[ $(complete_words safeini get "$ini" Alpha S) == Second ]] ||
+  fail "keys: $(complete_words safeini get "$ini" Alpha S)"
+
+echo "--- dpkg --purge"
+dpkg --purge "$name" >/dev/null || fail "dpkg --purge failed"
+state=$(dpkg-query -W -f='${db:Status-Status}' "$name" 2>/dev/null || echo not-installed)
+[[ $state == not-installed ]] || fail "dpkg still knows $name ($state)"
+for path in "${new[@]}"; do
+  [[ ! -e $path ]] || fail "$path is left behind"
+done
+echo "PASS: $deb"
