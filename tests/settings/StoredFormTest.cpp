@@ -145,6 +145,7 @@ TEST_F(StoredForm, EdgeBytesAreKeptByQuotes) {
 }
 
 TEST_F(StoredForm, EveryChunkReadsBackExactlyWhateverItsEdges) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   const std::string full(65532, 'x');
   const std::string first = std::string(65530, 'f');  // leaves two bytes for the edges
   const std::string middle = std::string(65530, 'm');
