@@ -34,7 +34,7 @@ if ((${#missing[@]} > 0)); then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if ! locale -a 2>/dev/null | grep -qx 'ru_RU.utf8'; then
+if ! locale -a 2>/dev/null | grep -x 'ru_RU.utf8' >/dev/null; then
   echo "Generating the locale ru_RU.UTF-8"
   $sudo localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi

@@ -8,6 +8,10 @@ set -euo pipefail
 source "$(dirname "$0")/wine-env.sh" "$1"
 shift
 
+if ! locale -a 2>/dev/null | grep -x 'ru_RU.utf8' >/dev/null; then
+  echo "wine-run.sh: the locale ru_RU.UTF-8 is missing; scripts/install-deps.sh makes it" >&2
+  exit 1
+fi
 mkdir -p "$WINEPREFIX"
 (
   flock 9
