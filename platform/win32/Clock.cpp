@@ -1,6 +1,7 @@
+#include "Clock.h"
+
 #include <windows.h>
 
-#include "Clock.h"
 #include "DateTimeConversions.h"
 
 TDateTime Now() {
@@ -13,6 +14,8 @@ TDateTime Now() {
 
 namespace os {
 
-void Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+void Sleep(std::uint32_t milliseconds) {
+  ::Sleep(milliseconds);
+}
 
 }  // namespace os

@@ -1,9 +1,11 @@
-#include <windows.h>
-
 #include "CodePage.h"
+
+#include <windows.h>
 
 namespace os {
 
-void CharLowerBuffA(char* text, std::uint32_t length) { ::CharLowerBuffA(text, length); }
+void CharLowerBuffA(char* text, std::uint32_t length) {
+  ::CharLowerBuffA(text, length);
+}
 
 }  // namespace os

@@ -12,7 +12,9 @@ std::string UserLocaleText(LCTYPE item) {
   return length > 0 ? std::string(text, static_cast<std::size_t>(length - 1)) : std::string();
 }
 
-char FirstOf(const std::string& text, char fallback) { return text.empty() ? fallback : text[0]; }
+char FirstOf(const std::string& text, char fallback) {
+  return text.empty() ? fallback : text[0];
+}
 
 // Windows writes the month as "M"; the class library's formats spell it "m".
 std::string DateFormat(std::string format) {

@@ -1,8 +1,8 @@
 // The named lock is a Windows mutex: the system already makes it machine-wide, owned by a
 // thread, re-entrant with a count, and freed (abandoned) when its owner ends.
-#include <windows.h>
-
 #include "NamedLock.h"
+
+#include <windows.h>
 
 namespace os {
 
@@ -23,7 +23,9 @@ struct MutexSecurity final : LockSecurity {
   }
 };
 
-HANDLE ToHandle(LockHandle lock) { return reinterpret_cast<HANDLE>(lock); }
+HANDLE ToHandle(LockHandle lock) {
+  return reinterpret_cast<HANDLE>(lock);
+}
 
 class MutexLocks final : public NamedLocks {
  public:

@@ -1,8 +1,8 @@
 // The system's private-profile functions, passed straight through: null arguments stay null
 // and sizes go as given, so the calls above this seam meet exactly what Windows does.
-#include <windows.h>
-
 #include "ProfileStorage.h"
+
+#include <windows.h>
 
 namespace os {
 
@@ -11,8 +11,8 @@ namespace {
 class Win32Profile final : public ProfileStorage {
  public:
   std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
-                                         const char* defaultText, char* buffer,
-                                         std::uint32_t size, const char* fileName) override {
+                                         const char* defaultText, char* buffer, std::uint32_t size,
+                                         const char* fileName) override {
     return ::GetPrivateProfileStringA(section, key, defaultText, buffer, size, fileName);
   }
 

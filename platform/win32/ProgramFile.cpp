@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "ProgramFile.h"
+
+#include <windows.h>
 
 namespace os {
 

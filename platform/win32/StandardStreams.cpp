@@ -1,9 +1,9 @@
+#include "StandardStreams.h"
+
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
-
-#include "StandardStreams.h"
 
 namespace os {
 

@@ -1,11 +1,15 @@
-#include <windows.h>
-
 #include "SystemErrors.h"
+
+#include <windows.h>
 
 namespace os {
 
-std::uint32_t GetLastError() { return ::GetLastError(); }
-void SetLastError(std::uint32_t code) { ::SetLastError(code); }
+std::uint32_t GetLastError() {
+  return ::GetLastError();
+}
+void SetLastError(std::uint32_t code) {
+  ::SetLastError(code);
+}
 
 std::string SystemErrorText(std::uint32_t code) {
   char* message = nullptr;

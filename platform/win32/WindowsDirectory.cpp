@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "WindowsDirectory.h"
+
+#include <windows.h>
 
 namespace os {
 

@@ -16,7 +16,7 @@ struct BufferCase {
   const char* defaultText;
   std::uint32_t size;
   std::uint32_t returned;
-  std::string buffer;  // the whole buffer after the call
+  std::string buffer;                 // the whole buffer after the call
   const char* wineDiffers = nullptr;  // why Wine fills it otherwise than Windows
 };
 
@@ -51,17 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
         BufferCase{"SectionsFitWithOneToSpare", nullptr, nullptr, nullptr, 31, 29,
                    "s\0section1\0section2\0section3\0\0#"s},
         BufferCase{"SectionsExactSizeIsCut", nullptr, nullptr, nullptr, 30, 28,
-                   "s\0section1\0section2\0section3\0\0"s,
-                   kWineLeavesLastByte},
+                   "s\0section1\0section2\0section3\0\0"s, kWineLeavesLastByte},
         BufferCase{"SectionsOneShort", nullptr, nullptr, nullptr, 29, 27,
-                   "s\0section1\0section2\0section\0\0"s,
-                   kWineLeavesLastByte},
+                   "s\0section1\0section2\0section\0\0"s, kWineLeavesLastByte},
         BufferCase{"SectionsCutInName", nullptr, nullptr, nullptr, 18, 16,
-                   "s\0section1\0secti\0\0"s,
-                   kWineLeavesLastByte},
+                   "s\0section1\0secti\0\0"s, kWineLeavesLastByte},
         BufferCase{"SectionsCutAtSeparator", nullptr, nullptr, nullptr, 13, 11,
-                   "s\0section1\0\0\0"s,
-                   kWineLeavesLastByte},
+                   "s\0section1\0\0\0"s, kWineLeavesLastByte},
         BufferCase{"SectionsInTwoBytes", nullptr, nullptr, nullptr, 2, 0, "\0\0"s,
                    kWineLeavesLastByte},
         BufferCase{"SectionsInOneByte", nullptr, nullptr, nullptr, 1, 0, "\0"s},

@@ -14,7 +14,7 @@ struct ReadCase {
   std::string file;
   const char* section;
   const char* key;
-  std::string expected;  // "<default>" when the default must come back
+  std::string expected;               // "<default>" when the default must come back
   const char* wineDiffers = nullptr;  // why Wine reads this otherwise than Windows
 };
 
@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"HeaderNameTrimmed", kLayout, "spaced", "k", "in spaced"},
         ReadCase{"BracketWithoutCloseIsNoHeader", kLayout, "spaced", "after", "still in spaced"},
         ReadCase{"BracketLineWithEqualsIsAKey", kLayout, "spaced", "[broken", "x",
-                 "Wine 8 lets an earlier line without \"=\" that reads like the name hide the key"},
+                 "Wine 8 lets an earlier line without \"=\" that reads like the name hide the key; "
+                 "such lines are ignored for reading"},
         ReadCase{"FirstDuplicateKeyWins", kDuplicates, "d", "k", "first"},
         ReadCase{"KeyOfLaterSectionCopyInvisible", kDuplicates, "d", "only", kDefault},
         ReadCase{"AsciiCaseIgnored", kCase, "sec", "key", "1"},
@@ -133,7 +134,8 @@ TEST_F(EngineTest, SectionListShowsEveryHeaderInFileOrder) {
 TEST_F(EngineTest, KeyListShowsKeysOfFirstSectionCopy) {
   // A zero-separated list with an empty name in it ends there for every reader; our engine
   // leaves such names out so that the names after it stay visible.
-  SKIP_UNDER_WINE("Wine 8 lists a key with an empty name, which hides the names after it");
+  SKIP_UNDER_WINE(
+      "Wine 8 lists a key with an empty name, which hides the names after it from every reader");
   Given("[s]\r\nk=1\r\n; comment=1\r\nnoequals\r\n=empty\r\n K2 =2\r\nk=3\r\n[S]\r\nlater=4\r\n");
   ReadResult result = Call("S", nullptr);
   EXPECT_EQ(result.buffer.substr(0, result.returned + 1), "k\0K2\0k\0\0"s);

@@ -1,9 +1,9 @@
 // The Windows lock object as the settings files make it: a named mutex in the machine-wide
 // namespace, open to every account for waiting and releasing only, never inherited by child
 // processes, re-entrant for its owner, and taken over when its owner ends without releasing.
-#include <windows.h>
 #include <aclapi.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 #include <winternl.h>
 
 #include <string>
@@ -66,8 +66,8 @@ TEST_F(Mutex, AccessListHasOneEntryForEveryone) {
   if (!reader) GTEST_SKIP() << "the protection cannot be read here: " << GetLastError();
   PACL acl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_EQ(GetSecurityInfo(reader, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                            nullptr, &acl, nullptr, &descriptor),
+  ASSERT_EQ(GetSecurityInfo(reader, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &acl, nullptr, &descriptor),
             static_cast<DWORD>(ERROR_SUCCESS));
   ASSERT_NE(acl, nullptr);
   ASSERT_EQ(acl->AceCount, 1);

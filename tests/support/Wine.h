@@ -17,4 +17,4 @@ inline constexpr const char* kWineFlushFails =
 
 // For tests, which include GoogleTest themselves.
 #define SKIP_UNDER_WINE(reason) \
-  if (RunningUnderWine()) GTEST_SKIP() << "Wine differs from Windows: " << (reason)
+  if (RunningUnderWine()) GTEST_SKIP() << "Under Wine: " << (reason)

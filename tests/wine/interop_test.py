@@ -114,7 +114,7 @@ class ValuesAcross(Files):
 def make_value_test(name, value, writer, reader):
     def test(self):
         if writer == "windows" and name in LONG:
-            self.skipTest("Wine differs from Windows: " + WINE_LONG_WRITES)
+            self.skipTest("Under Wine: " + WINE_LONG_WRITES)
         # Bytes pass unchanged: the reader gives back the writer's bytes, in its code page.
         self.set(TOOLS[writer], "S", "K", value)
         self.assertEqual(self.get(TOOLS[reader], "S", "K", code_page=TOOLS[writer].code_page),
