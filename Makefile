@@ -2,9 +2,10 @@
 BUILD_DIR ?= build
 PACKAGE_BUILD_DIR ?= build-package
 PACKAGE_DIR ?= $(CURDIR)/packages
+WIN_BUILD_DIR ?= build-win
 JOBS ?= $(shell nproc)
 
-.PHONY: run test stress deps build package clean
+.PHONY: run test stress deps build build-win package clean
 
 deps:
 	@scripts/install-deps.sh
@@ -12,6 +13,12 @@ deps:
 build: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSAFEINI_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The Windows programs, cross-built; the interoperability tests use the Linux tool too.
+build-win: build
+	@cmake -S . -B $(WIN_BUILD_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DSAFEINI_LINUX_TOOL=$(abspath $(BUILD_DIR))/cli/safeini >/dev/null
+	@cmake --build $(WIN_BUILD_DIR) -j $(JOBS)
 
 run: build
 	@scripts/run-app.sh $(BUILD_DIR)
@@ -28,14 +35,16 @@ package: deps
 	@echo "Packages made in $(PACKAGE_DIR):" && ls -1 $(PACKAGE_DIR)
 
 # The fuzzers and the package test run first, so that CTest's summary closes the output.
-test: build package
+test: build package build-win
 	@scripts/fuzz.sh
 	@tests/packaging/debian-package.sh $(PACKAGE_DIR)/statswitch_*.deb
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE stress
+	@scripts/test-windows.sh $(WIN_BUILD_DIR) -j $(JOBS)
 
 # Long runs of the tests that kill processes at random instants; not part of `test`.
 stress: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -L stress
 
 clean:
-	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(PACKAGE_DIR)
+	@[ ! -d $(WIN_BUILD_DIR) ] || scripts/wine-stop.sh $(WIN_BUILD_DIR)/wineprefix
+	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(PACKAGE_DIR) $(WIN_BUILD_DIR)

@@ -14,6 +14,10 @@ void SetLastError(std::uint32_t code);
 // empty when the system has none.
 std::string SystemErrorText(std::uint32_t code);
 
+// The system's text as SystemErrorText gives it: trailing blanks, control bytes and full stops
+// removed.
+std::string TrimmedErrorText(std::string text);
+
 // A failed write whose code is one of these will not succeed by trying again: path not
 // found, buffer overflow, disk full, invalid name.
 bool IsPermanentWriteError(std::uint32_t code);

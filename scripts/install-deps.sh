@@ -11,6 +11,9 @@ packages=(
   clang libclang-rt-14-dev
   hyperfine
   dpkg-dev file lintian man-db bash-completion
+  # The Windows build: the MinGW-w64 cross compilers, GoogleTest's sources to cross-build it,
+  # Wine to run the Windows tests, and the Russian locale that gives Wine code page 1251.
+  g++-mingw-w64-x86-64-posix googletest wine64 locales python3
 )
 
 missing=()
@@ -19,15 +22,19 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
-
-echo "Installing missing packages: ${missing[*]}"
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then
   sudo="sudo"
 fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if ((${#missing[@]} > 0)); then
+  echo "Installing missing packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if ! locale -a 2>/dev/null | grep -x 'ru_RU.utf8' >/dev/null; then
+  echo "Generating the locale ru_RU.UTF-8"
+  $sudo localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+fi

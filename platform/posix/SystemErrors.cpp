@@ -18,12 +18,7 @@ std::string SystemErrorText(std::uint32_t code) {
   // The GNU strerror_r returns its text, which may or may not live in `buffer`.
   std::string text = strerror_r(static_cast<int>(code), buffer, sizeof buffer);
   if (text.starts_with("Unknown error")) return {};
-  while (!text.empty()) {
-    unsigned char last = static_cast<unsigned char>(text.back());
-    if (last > ' ' && last != '.') break;
-    text.pop_back();
-  }
-  return text;
+  return TrimmedErrorText(std::move(text));
 }
 
 bool IsPermanentWriteError(std::uint32_t code) {

@@ -1,40 +1,26 @@
 // safeini as scripts use it: arguments, output bytes, exit status, messages.
 #include <gtest/gtest.h>
+
+#include "RunProgram.h"
+#include "SystemCodes.h"
+#include "SystemErrors.h"
+#include "TempDir.h"
+#include "Wine.h"
+
+#ifndef _WIN32
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
-
-#include "TempDir.h"
+#endif
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using Result = ProgramResult;
 
 class SafeIniTool : public ::testing::Test {
  protected:
   Result Run(const std::vector<std::string>& args, const std::string& input = "") {
-    WriteFileBytes(dir.File("stdin"), input);
-    return RunWithInput(args, "<" + Quote(dir.File("stdin")));
-  }
-
-  // `redirection` says, in the shell's words, where standard input comes from.
-  Result RunWithInput(const std::vector<std::string>& args, const std::string& redirection) {
-    std::string command = SAFEINI_PATH;
-    for (const std::string& arg : args) command += " " + Quote(arg);
-    command += " " + redirection + " >" + dir.File("stdout") + " 2>" + dir.File("stderr");
-    const int status = std::system(command.c_str());
-    return {WEXITSTATUS(status), ReadFileBytes(dir.File("stdout")),
-            ReadFileBytes(dir.File("stderr"))};
+    return RunProgram(SAFEINI_PATH, args, input, dir.Path().string());
   }
 
   TempDir dir;
@@ -53,6 +39,7 @@ TEST_F(SafeIniTool, SetGetDeleteRoundTrip) {
 }
 
 TEST_F(SafeIniTool, ValueFromStandardInputKeepsEveryByte) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   const std::string value = std::string(70000, 'x') + "\nЗЕЛВАРС\n \"end\" ";
   EXPECT_EQ(Run({"set", ini, "S", "Long", "-"}, value).status, 0);
   EXPECT_EQ(Run({"get", ini, "S", "Long"}).out,
@@ -61,6 +48,7 @@ TEST_F(SafeIniTool, ValueFromStandardInputKeepsEveryByte) {
 }
 
 TEST_F(SafeIniTool, QuotesAndBlanksAtAnyChunkEdgeReadBackExactly) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   const std::string full(65532, 'x');
   const std::string inner(65530, 'i');
   for (const std::string& value : {
@@ -80,15 +68,35 @@ TEST_F(SafeIniTool, QuotesAndBlanksAtAnyChunkEdgeReadBackExactly) {
   }
 }
 
+#ifndef _WIN32
+// Standard input in the shell's words: a directory, or closed.
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+Result RunWithInput(const std::vector<std::string>& args, const std::string& redirection,
+                    const TempDir& dir) {
+  std::string command = SAFEINI_PATH;
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  command += " " + redirection + " >" + dir.File("stdout") + " 2>" + dir.File("stderr");
+  const int status = std::system(command.c_str());
+  return {WEXITSTATUS(status), ReadFileBytes(dir.File("stdout")),
+          ReadFileBytes(dir.File("stderr"))};
+}
+
 TEST_F(SafeIniTool, UnreadableStandardInputFailsAndLeavesTheFileAlone) {
   WriteFileBytes(ini, "[S]\r\nK=before\r\n");
   for (const std::string& redirection : {"<" + Quote(dir.Path().string()), std::string("<&-")}) {
-    Result result = RunWithInput({"set", ini, "S", "K", "-"}, redirection);
+    Result result = RunWithInput({"set", ini, "S", "K", "-"}, redirection, dir);
     EXPECT_EQ(result.status, 1) << redirection;
     EXPECT_EQ(result.err.rfind("Unable to read standard input: ", 0), 0u) << result.err;
     EXPECT_EQ(ReadFileBytes(ini), "[S]\r\nK=before\r\n") << redirection;
   }
 }
+#endif
+
 
 TEST_F(SafeIniTool, VersionIsTheProjectsOwn) {
   Result version = Run({"--version"});
@@ -97,6 +105,7 @@ TEST_F(SafeIniTool, VersionIsTheProjectsOwn) {
 }
 
 TEST_F(SafeIniTool, PlainModeStoresTheFirstChunkOnly) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   EXPECT_EQ(Run({"--plain", "set", ini, "S", "K", "-"}, std::string(70000, 'p')).status, 0);
   EXPECT_EQ(Run({"keys", ini, "S"}).out, "K\n");
   EXPECT_EQ(Run({"--plain", "get", ini, "S", "K"}).out, std::string(65532, 'p') + "\n");
@@ -156,7 +165,7 @@ TEST_F(SafeIniTool, FailuresPrintTheChainedMessageAndExitWithOne) {
   const std::string missingDir = dir.File("no/such/dir/settings.ini");
   Result write = Run({"set", missingDir, "S", "K", "v"});
   EXPECT_EQ(write.status, 1);
-  EXPECT_EQ(write.err, "TSafeIniFile.WriteString -> No such file or directory -> "
+  EXPECT_EQ(write.err, "TSafeIniFile.WriteString -> " + os::SystemErrorText(codes::kPathNotFound) + " -> "
                        "Unable to write to " + missingDir + "\n");
 }
 

@@ -1,12 +1,11 @@
 // How a settings file's path becomes the name of its lock.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "RunProgram.h"
 #include "SafeIniFiles.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -38,7 +37,12 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"control", std::string("a\x01\tb\n\x1F\x7F", 7),
                  std::string("ini file lock mutexa\x01\tb\n\x1F\x7F", 26)},
         NameCase{"cyrillic", "C:\\ЗЕЛВАРС\\Ёж.INI", "ini file lock mutexc__зелварс_ёж.ini"},
+#ifdef _WIN32
+        // Code page 1251: C3 is a capital, whose small letter is E3.
+        NameCase{"other high", "\xC3\x89t\xE9\xFF", "ini file lock mutex\xE3\x89t\xE9\xFF"},
+#else
         NameCase{"other high", "\xC3\x89t\xE9\xFF", "ini file lock mutex\xC3\x89t\xE9\xFF"},
+#endif
         NameCase{"slashes", "/etc//Cnf.ini", "ini file lock mutex_etc__cnf.ini"}),
     [](const auto& info) {
       std::string name = info.param.what;
@@ -68,21 +72,18 @@ TEST(LockNameDerivation, SpellingsThatDoNot) {
 
 // safeini shows the name, so an administrator can tell which spellings of a path are serialised.
 TEST(LockNameCommand, PrintsTheLockNameOfAFile) {
-  const std::string command = std::string(SAFEINI_PATH) + " lock-name 'C:\\WINDOWS\\cnf.ini'";
-  FILE* tool = popen(command.c_str(), "r");
-  ASSERT_NE(tool, nullptr);
-  std::string out;
-  for (int c; (c = fgetc(tool)) != EOF;) out += static_cast<char>(c);
-  const int status = pclose(tool);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(out, "ini file lock mutexc__windows_cnf.ini\n");
+  TempDir scratch;
+  const ProgramResult tool =
+      RunProgram(SAFEINI_PATH, {"lock-name", "C:\\WINDOWS\\cnf.ini"}, "", scratch.Path().string());
+  EXPECT_EQ(tool.status, 0);
+  EXPECT_EQ(tool.out, "ini file lock mutexc__windows_cnf.ini\n");
 }
 
 TEST(LockNameCommand, WantsExactlyOneFile) {
-  for (const char* args : {"", " a b"}) {
-    const std::string command = std::string(SAFEINI_PATH) + " lock-name" + args + " 2>/dev/null";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args;
+  TempDir scratch;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"lock-name"}, std::vector<std::string>{"lock-name", "a", "b"}}) {
+    EXPECT_EQ(RunProgram(SAFEINI_PATH, args, "", scratch.Path().string()).status, 2) << args.size();
   }
 }
 

@@ -1,7 +1,6 @@
 // The settings-file object: argument checks, error context, name lists, flushing, integers.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -10,6 +9,8 @@
 
 #include "FaultyProfile.h"
 #include "SettingsFixture.h"
+#include "SystemCodes.h"
+#include "Wine.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST_F(SettingsFile, EmptyNamesAreRefusedBeforeTheFileIsTouched) {
 TEST_F(SettingsFile, RefusedSectionEraseIsReported) {
   SetRawKey("S", "K", "v");
   FaultyProfile profile;
-  profile.FailNext(Target::SectionErases, EACCES);
+  profile.FailNext(Target::SectionErases, codes::kAccessDenied);
   TSafeIniFile file(path);
   EXPECT_EQ(MessageOf([&] { file.EraseSection("S"); }),
             "TSafeIniFile.EraseSection -> Unable to write to " + path);
@@ -117,6 +118,7 @@ TEST_F(SettingsFile, MissingFileGivesDefaultsAndEmptyLists) {
 }
 
 TEST_F(SettingsFile, SectionValuesShowTheWholeValueAndItsCompanions) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   const std::string longValue = std::string(65531, 'x') + "\nsecond line";
   {
     TSafeIniFile file(path);
@@ -169,6 +171,7 @@ TEST_F(SettingsFile, DestructionFlushesAndSwallowsARefusal) {
 // A flush without changes of this process would change nothing: the destructor then neither
 // flushes nor waits for the lock, here held by another thread.
 TEST_F(SettingsFile, DestructionWithNothingToFlushTakesNoLock) {
+  SKIP_WHERE_KEYS_ARE_WRITTEN_ONE_BY_ONE();
   FaultyProfile profile;
   TSafeIniFile(path).WriteString("S", "K", "v");
   EXPECT_EQ(profile.Attempts(Target::Flushes), 1);
@@ -195,6 +198,7 @@ TEST_F(SettingsFile, DestructionWithNothingToFlushTakesNoLock) {
 }
 
 TEST_F(SettingsFile, AutoFlushFollowsEveryChange) {
+  SKIP_UNDER_WINE(kWineFlushFails);
   FaultyProfile profile;
   TSafeIniFile file(path);
   file.SetAutoFlush(true);

@@ -10,6 +10,18 @@
 #include "SafeIniFiles.h"
 #include "TempDir.h"
 
+// Our engine replaces the file once for all the keys of a value, and knows when nothing waits
+// for a flush; the system's profile functions on Windows write a value key by key and flush
+// whenever asked.
+#ifdef _WIN32
+inline constexpr bool kKeysWrittenOneByOne = true;
+#else
+inline constexpr bool kKeysWrittenOneByOne = false;
+#endif
+#define SKIP_WHERE_KEYS_ARE_WRITTEN_ONE_BY_ONE() \
+  if (kKeysWrittenOneByOne)                      \
+  GTEST_SKIP() << "The system's profile functions write a value key by key"
+
 class SettingsFixture : public ::testing::Test {
  protected:
   // The key's text as the profile functions return it: added quotes removed, tokens kept.

@@ -1,12 +1,13 @@
 // Writes the system refuses: which are tried again, for how long, and what is reported.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 
 #include "FaultyProfile.h"
 #include "SettingsFixture.h"
+#include "SystemCodes.h"
 #include "SystemErrors.h"
+#include "Wine.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class WriteRetry : public SettingsFixture {
 };
 
 TEST_F(WriteRetry, GiveUpCodesEndTheWriteAfterOneAttempt) {
-  for (int code : {ENOENT, ENOTDIR, EOVERFLOW, EFBIG, ENOSPC, EDQUOT, ENAMETOOLONG, EINVAL}) {
+  for (std::uint32_t code : codes::kPermanent) {
     FaultyProfile faulty;
     faulty.FailNext(Target::KeyWrites, code, -1);
     EXPECT_EQ(WriteMessage("v"), "TSafeIniFile.WriteString -> " + os::SystemErrorText(code) +
@@ -40,10 +41,11 @@ TEST_F(WriteRetry, GiveUpCodesEndTheWriteAfterOneAttempt) {
 }
 
 TEST_F(WriteRetry, OtherCodesAreRetriedEvery20MsForTheWholeWindow) {
-  profile.FailNext(Target::KeyWrites, EACCES, -1);
+  profile.FailNext(Target::KeyWrites, codes::kAccessDenied, -1);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(WriteMessage("v"),
-            "TSafeIniFile.WriteString -> Permission denied -> Unable to write to " + path);
+            "TSafeIniFile.WriteString -> " + os::SystemErrorText(codes::kAccessDenied) +
+                " -> Unable to write to " + path);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(1000));
   // One attempt, then one every 20 ms until the window has passed (fewer when the machine is
@@ -53,7 +55,7 @@ TEST_F(WriteRetry, OtherCodesAreRetriedEvery20MsForTheWholeWindow) {
 }
 
 TEST_F(WriteRetry, PassingFailureIsCured) {
-  profile.FailNext(Target::KeyWrites, EBUSY, 3);
+  profile.FailNext(Target::KeyWrites, codes::kBusy, 3);
   EXPECT_EQ(WriteMessage("v"), "<written>");
   EXPECT_EQ(profile.Attempts(Target::KeyWrites), 4);
   EXPECT_EQ(RawKey("S", "K"), "v");
@@ -62,6 +64,7 @@ TEST_F(WriteRetry, PassingFailureIsCured) {
 // A value is written whole or not at all: whichever of its keys fails, the file keeps the old
 // value, byte for byte.
 TEST_F(WriteRetry, AFailedKeyLeavesTheOldValue) {
+  SKIP_WHERE_KEYS_ARE_WRITTEN_ONE_BY_ONE();
   const std::string oldValue = std::string(65532, 'o') + "old";
   const std::string newValue = std::string(65532, 'n') + std::string(65532, 'm') + "new";
   // The value key, the count, the hash, line 2, line 3.
@@ -73,7 +76,7 @@ TEST_F(WriteRetry, AFailedKeyLeavesTheOldValue) {
     }
     const std::string before = FileText();
     FaultyProfile faulty;
-    faulty.FailNext(Target::KeyWrites, ENOSPC, 1, failingKey);
+    faulty.FailNext(Target::KeyWrites, codes::kDiskFull, 1, failingKey);
     EXPECT_EQ(WriteMessage(newValue),
               "TSafeIniFile.WriteString -> No space left on device -> "
               "Unable to write to " +
@@ -87,6 +90,7 @@ TEST_F(WriteRetry, AFailedKeyLeavesTheOldValue) {
 // The file is replaced once, after the value's last key: that replacement is retried and
 // reported as a key write is.
 TEST_F(WriteRetry, RefusedReplacementIsRetriedThenReportedAndLeavesTheOldValue) {
+  SKIP_WHERE_KEYS_ARE_WRITTEN_ONE_BY_ONE();
   const std::string newValue = std::string(65532, 'n') + "new";
   {
     TSafeIniFile file(path);
@@ -94,9 +98,9 @@ TEST_F(WriteRetry, RefusedReplacementIsRetriedThenReportedAndLeavesTheOldValue) 
   }
   const std::string before = FileText();
   struct Case {
-    int code;
+    std::uint32_t code;
     int minAttempts, maxAttempts;
-  } cases[] = {{ENOSPC, 1, 1}, {EACCES, 10, 51}};
+  } cases[] = {{codes::kDiskFull, 1, 1}, {codes::kAccessDenied, 10, 51}};
   for (const Case& c : cases) {
     FaultyProfile faulty;
     faulty.FailNext(Target::Commits, c.code, -1);
@@ -107,25 +111,27 @@ TEST_F(WriteRetry, RefusedReplacementIsRetriedThenReportedAndLeavesTheOldValue) 
     EXPECT_EQ(FileText(), before) << c.code;
   }
   FaultyProfile busy;
-  busy.FailNext(Target::Commits, EBUSY, 3);
+  busy.FailNext(Target::Commits, codes::kBusy, 3);
   EXPECT_EQ(WriteMessage(newValue), "<written>");
   EXPECT_EQ(busy.Attempts(Target::Commits), 4);
   EXPECT_EQ(TSafeIniFile(path).ReadString("S", "K", ""), newValue);
 }
 
 TEST_F(WriteRetry, RefusedFlushAfterAWriteIsRetriedThenReported) {
+  SKIP_UNDER_WINE(kWineFlushFails);
   autoFlush = true;
-  profile.FailNext(Target::Flushes, ENOSPC, -1);
-  EXPECT_EQ(WriteMessage("v"), "TSafeIniFile.WriteString -> No space left on device -> "
-                               "Не удалось записать изменения в файл " + path);
+  profile.FailNext(Target::Flushes, codes::kDiskFull, -1);
+  EXPECT_EQ(WriteMessage("v"), "TSafeIniFile.WriteString -> " + os::SystemErrorText(codes::kDiskFull) +
+                               " -> Не удалось записать изменения в файл " + path);
   EXPECT_EQ(profile.Attempts(Target::Flushes), 2);  // once in WriteString, once when freed
   EXPECT_EQ(RawKey("S", "K"), "v");                 // the key stays written
 
   FaultyProfile busy;
-  busy.FailNext(Target::Flushes, EBUSY, 5);
+  busy.FailNext(Target::Flushes, codes::kBusy, 5);
   EXPECT_EQ(WriteMessage("w"), "<written>");
-  // Six in the loop; the object then has nothing left to flush when it is freed.
-  EXPECT_EQ(busy.Attempts(Target::Flushes), 6);
+  // Six in the loop; our engine then has nothing left to flush when the object is freed, while
+  // on Windows the destructor flushes once more.
+  EXPECT_EQ(busy.Attempts(Target::Flushes), kKeysWrittenOneByOne ? 7 : 6);
 }
 
 }  // namespace

@@ -120,10 +120,11 @@ TEST(StrToFloat, ReadsTheGeneralForm) {
 }
 
 TEST(StrToFloat, RejectsEveryOtherText) {
+  // The last is an Arabic-Indic digit one, in UTF-8.
   for (const char* text :
        {"",    " ",   "1,5",  "1 000", "1.2.3", "e5",    ".",     "-",       "+",
         "+-1", "- 1", "1e",   "1e+",   "1e 5",  "1e5.5", "1.5x",  "x1.5",    "\t1",
-        "1\t", "1\n", "0x10", "INF",   "inf",   "NaN",   "1_000", "1,000.5", "١"}) {
+        "1\t", "1\n", "0x10", "INF",   "inf",   "NaN",   "1_000", "1,000.5", "\xD9\xA1"}) {
     EXPECT_THROW(StrToFloat(text, ValueFormats), EConvertError) << text;
   }
 }

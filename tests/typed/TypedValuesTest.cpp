@@ -2,13 +2,15 @@
 // default for what does not read, and the error contexts.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <stdexcept>
 
+#include "DateTimeConversions.h"
 #include "DateTimes.h"
 #include "FaultyProfile.h"
 #include "FloatConversions.h"
+#include "FormatSettings.h"
 #include "SettingsFixture.h"
+#include "SystemCodes.h"
 #include "SystemErrors.h"
 
 namespace {
@@ -174,9 +176,9 @@ TEST_F(TypedValues, WriteErrorsAreChainedWithTheWritesName) {
         MessageOf([&] { (file.*operation.write)("", "K", 1.5); }),
         context + " -> TSafeIniFile.WriteString -> Не указано название секции. Имя файла: " + path);
     FaultyProfile profile;
-    profile.FailNext(FaultyProfile::Target::KeyWrites, ENOSPC);
+    profile.FailNext(FaultyProfile::Target::KeyWrites, codes::kDiskFull);
     EXPECT_EQ(MessageOf([&] { (file.*operation.write)("S", "K", 1.5); }),
-              context + " -> TSafeIniFile.WriteString -> " + os::SystemErrorText(ENOSPC) +
+              context + " -> TSafeIniFile.WriteString -> " + os::SystemErrorText(codes::kDiskFull) +
                   " -> Unable to write to " + path);
   }
 }
@@ -200,14 +202,23 @@ TEST_F(TypedValues, PlainIniFilesUseTheLocalesForms) {
   plain.WriteTime("S", "Time", afternoon);
   plain.WriteDateTime("S", "DateTime", afternoon);
   plain.WriteFloat("S", "Float", -0.00001);
+#ifdef _WIN32
+  // The user's own forms: the tests run with the Russian ones.
+  const TFormatSettings locale = os::UserLocaleFormatSettings();
+  EXPECT_EQ(RawKey("S", "Date"), DateToStr(afternoon, locale));
+  EXPECT_EQ(RawKey("S", "Time"), TimeToStr(afternoon, locale));
+  const bool fullYear = locale.ShortDateFormat.find("yyyy") != std::string::npos;
+  const int year = fullYear ? 2024 : CurrentYear() / 100 * 100 + 24;
+#else
   EXPECT_EQ(RawKey("S", "Date"), "03/05/24");
   EXPECT_EQ(RawKey("S", "Time"), "13:05:09");
   EXPECT_EQ(RawKey("S", "DateTime"), "03/05/24 13:05:09");
+  const int year = CurrentYear() / 100 * 100 + 24;
+#endif
   EXPECT_EQ(RawKey("S", "Float"), "-1E-5");
-  EXPECT_EQ(plain.ReadDate("S", "Date", kDefault), At(CurrentYear() / 100 * 100 + 24, 3, 5));
+  EXPECT_EQ(plain.ReadDate("S", "Date", kDefault), At(year, 3, 5));
   EXPECT_EQ(plain.ReadTime("S", "Time", kDefault), At(1899, 12, 30, 13, 5, 9));
-  EXPECT_EQ(plain.ReadDateTime("S", "DateTime", kDefault),
-            At(CurrentYear() / 100 * 100 + 24, 3, 5, 13, 5, 9));
+  EXPECT_EQ(plain.ReadDateTime("S", "DateTime", kDefault), At(year, 3, 5, 13, 5, 9));
   EXPECT_EQ(plain.ReadFloat("S", "Float", kDefault), -0.00001);
   EXPECT_EQ(plain.ReadDate("S", "Time", kDefault), kDefault);
   EXPECT_EQ(plain.ReadFloat("S", "Absent", kDefault), kDefault);
