@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils fonts-dejavu-core fonts-wine
   clang libclang-rt-14-dev
   hyperfine
-  icoutils
+  icoutils python3-pefile
 )
 
 missing=()
