@@ -7,6 +7,7 @@
 #include "Command.h"
 #include "Exceptions.h"
 #include "SafeIniFiles.h"
+#include "StandardStreams.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ int UsageFailure(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Values are bytes of the system's code page; line ends inside them are part of the value.
+  os::UseBinaryStandardStreams();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     PrintUsage(std::cout);

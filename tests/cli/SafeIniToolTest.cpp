@@ -1,35 +1,19 @@
 // safeini as scripts use it: arguments, output bytes, exit status, messages.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "RunProgram.h"
+#include "SystemCodes.h"
+#include "SystemErrors.h"
 #include "TempDir.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using Result = ProgramResult;
 
 class SafeIniTool : public ::testing::Test {
  protected:
   Result Run(const std::vector<std::string>& args, const std::string& input = "") {
-    WriteFileBytes(dir.File("stdin"), input);
-    std::string command = SAFEINI_PATH;
-    for (const std::string& arg : args) command += " " + Quote(arg);
-    command += " <" + dir.File("stdin") + " >" + dir.File("stdout") + " 2>" + dir.File("stderr");
-    const int status = std::system(command.c_str());
-    return {WEXITSTATUS(status), ReadFileBytes(dir.File("stdout")),
-            ReadFileBytes(dir.File("stderr"))};
+    return RunProgram(SAFEINI_PATH, args, input, dir.Path().string());
   }
 
   TempDir dir;
@@ -115,7 +99,7 @@ TEST_F(SafeIniTool, FailuresPrintTheChainedMessageAndExitWithOne) {
   const std::string missingDir = dir.File("no/such/dir/settings.ini");
   Result write = Run({"set", missingDir, "S", "K", "v"});
   EXPECT_EQ(write.status, 1);
-  EXPECT_EQ(write.err, "TSafeIniFile.WriteString -> No such file or directory -> "
+  EXPECT_EQ(write.err, "TSafeIniFile.WriteString -> " + os::SystemErrorText(codes::kPathNotFound) + " -> "
                        "Unable to write to " + missingDir + "\n");
 }
 

@@ -1,12 +1,11 @@
 // How a settings file's path becomes the name of its lock.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "RunProgram.h"
 #include "SafeIniFiles.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -68,21 +67,18 @@ TEST(LockNameDerivation, SpellingsThatDoNot) {
 
 // safeini shows the name, so an administrator can tell which spellings of a path are serialised.
 TEST(LockNameCommand, PrintsTheLockNameOfAFile) {
-  const std::string command = std::string(SAFEINI_PATH) + " lock-name 'C:\\WINDOWS\\cnf.ini'";
-  FILE* tool = popen(command.c_str(), "r");
-  ASSERT_NE(tool, nullptr);
-  std::string out;
-  for (int c; (c = fgetc(tool)) != EOF;) out += static_cast<char>(c);
-  const int status = pclose(tool);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(out, "ini file lock mutexc__windows_cnf.ini\n");
+  TempDir scratch;
+  const ProgramResult tool =
+      RunProgram(SAFEINI_PATH, {"lock-name", "C:\\WINDOWS\\cnf.ini"}, "", scratch.Path().string());
+  EXPECT_EQ(tool.status, 0);
+  EXPECT_EQ(tool.out, "ini file lock mutexc__windows_cnf.ini\n");
 }
 
 TEST(LockNameCommand, WantsExactlyOneFile) {
-  for (const char* args : {"", " a b"}) {
-    const std::string command = std::string(SAFEINI_PATH) + " lock-name" + args + " 2>/dev/null";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args;
+  TempDir scratch;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"lock-name"}, std::vector<std::string>{"lock-name", "a", "b"}}) {
+    EXPECT_EQ(RunProgram(SAFEINI_PATH, args, "", scratch.Path().string()).status, 2) << args.size();
   }
 }
 

@@ -1,12 +1,12 @@
 // The small platform stand-ins the settings files rest on.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <thread>
 
 #include "Clock.h"
 #include "CodePage.h"
 #include "Exceptions.h"
+#include "SystemCodes.h"
 #include "SystemErrors.h"
 
 namespace {
@@ -36,21 +36,32 @@ TEST(ChainError, RootClassStaysRootClass) {
 }
 
 TEST(SystemErrorText, IsTheSystemsTextWithoutTrailingNoise) {
+#ifdef _WIN32
+  // The text is in the user's language: only its form is the same everywhere.
+  for (std::uint32_t code : {codes::kPathNotFound, codes::kAccessDenied}) {
+    const std::string text = os::SystemErrorText(code);
+    ASSERT_FALSE(text.empty()) << code;
+    EXPECT_GT(static_cast<unsigned char>(text.back()), ' ') << text;
+    EXPECT_NE(text.back(), '.') << text;
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  }
+#else
   EXPECT_EQ(os::SystemErrorText(ENOENT), "No such file or directory");
   EXPECT_EQ(os::SystemErrorText(EACCES), "Permission denied");
+#endif
   EXPECT_EQ(os::SystemErrorText(0), "");
   EXPECT_EQ(os::SystemErrorText(99999), "");
 }
 
 TEST(LastError, BelongsToTheThread) {
-  os::SetLastError(ENOSPC);
+  os::SetLastError(codes::kDiskFull);
   std::uint32_t seenElsewhere = 1;
   std::thread([&] {
     seenElsewhere = os::GetLastError();
-    os::SetLastError(EACCES);
+    os::SetLastError(codes::kAccessDenied);
   }).join();
   EXPECT_EQ(seenElsewhere, 0u);
-  EXPECT_EQ(os::GetLastError(), static_cast<std::uint32_t>(ENOSPC));
+  EXPECT_EQ(os::GetLastError(), codes::kDiskFull);
 }
 
 TEST(DeadlineAfter, AddsMillisecondsToADayCount) {
@@ -72,10 +83,14 @@ TEST(CodePage, LowerCasesLatinAndCyrillicKeepingTheLength) {
   } cases[] = {
       {"C:\\WINDOWS\\Cnf.INI", "c:\\windows\\cnf.ini"},
       {"ПАРАМЕТРЫ", "параметры"},
-      {"ЁЖИК Ѐ Џ", "ёжик ѐ џ"},
       {"уже маленькие", "уже маленькие"},
       {"\x01\x1F[]@", "\x01\x1F[]@"},
+#ifdef _WIN32
+      {"ЁЖИК Џ", "ёжик џ"},  // code page 1251 has no Ѐ
+#else
+      {"ЁЖИК Ѐ Џ", "ёжик ѐ џ"},
       {"\xD0", "\xD0"},  // a lead byte without its continuation is left alone
+#endif
   };
   for (const Case& c : cases) EXPECT_EQ(os::LowerCase(c.text), c.lower) << c.text;
 }

@@ -1,11 +1,11 @@
 // The settings-file object: argument checks, error context, name lists, flushing, integers.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <stdexcept>
 
 #include "FaultyProfile.h"
 #include "SettingsFixture.h"
+#include "SystemCodes.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST_F(SettingsFile, EmptyNamesAreRefusedBeforeTheFileIsTouched) {
 TEST_F(SettingsFile, RefusedSectionEraseIsReported) {
   SetRawKey("S", "K", "v");
   FaultyProfile profile;
-  profile.FailNext(Target::SectionErases, EACCES);
+  profile.FailNext(Target::SectionErases, codes::kAccessDenied);
   TSafeIniFile file(path);
   EXPECT_EQ(MessageOf([&] { file.EraseSection("S"); }),
             "TSafeIniFile.EraseSection -> Unable to write to " + path);

@@ -1,11 +1,11 @@
 // Writes the system refuses: which are tried again, for how long, and what is reported.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 
 #include "FaultyProfile.h"
 #include "SettingsFixture.h"
+#include "SystemCodes.h"
 #include "SystemErrors.h"
 
 namespace {
@@ -30,7 +30,7 @@ class WriteRetry : public SettingsFixture {
 };
 
 TEST_F(WriteRetry, GiveUpCodesEndTheWriteAfterOneAttempt) {
-  for (int code : {ENOENT, ENOTDIR, EOVERFLOW, EFBIG, ENOSPC, EDQUOT, ENAMETOOLONG, EINVAL}) {
+  for (std::uint32_t code : codes::kPermanent) {
     FaultyProfile faulty;
     faulty.FailNext(Target::KeyWrites, code, -1);
     EXPECT_EQ(WriteMessage("v"), "TSafeIniFile.WriteString -> " + os::SystemErrorText(code) +
@@ -40,10 +40,11 @@ TEST_F(WriteRetry, GiveUpCodesEndTheWriteAfterOneAttempt) {
 }
 
 TEST_F(WriteRetry, OtherCodesAreRetriedEvery20MsForTheWholeWindow) {
-  profile.FailNext(Target::KeyWrites, EACCES, -1);
+  profile.FailNext(Target::KeyWrites, codes::kAccessDenied, -1);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(WriteMessage("v"),
-            "TSafeIniFile.WriteString -> Permission denied -> Unable to write to " + path);
+            "TSafeIniFile.WriteString -> " + os::SystemErrorText(codes::kAccessDenied) +
+                " -> Unable to write to " + path);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(1000));
   // One attempt, then one every 20 ms until the window has passed (fewer when the machine is
@@ -53,7 +54,7 @@ TEST_F(WriteRetry, OtherCodesAreRetriedEvery20MsForTheWholeWindow) {
 }
 
 TEST_F(WriteRetry, PassingFailureIsCured) {
-  profile.FailNext(Target::KeyWrites, EBUSY, 3);
+  profile.FailNext(Target::KeyWrites, codes::kBusy, 3);
   EXPECT_EQ(WriteMessage("v"), "<written>");
   EXPECT_EQ(profile.Attempts(Target::KeyWrites), 4);
   EXPECT_EQ(RawKey("S", "K"), "v");
@@ -79,7 +80,7 @@ TEST_F(WriteRetry, AFailedKeyLeavesWhatWasWrittenBeforeIt) {
       file.WriteString("S", "K", oldValue);
     }
     FaultyProfile faulty;
-    faulty.FailNext(Target::KeyWrites, ENOSPC, 1, c.failingKey);
+    faulty.FailNext(Target::KeyWrites, codes::kDiskFull, 1, c.failingKey);
     EXPECT_NE(WriteMessage(newValue), "<written>");
     TSafeIniFile file(path);
     EXPECT_EQ(file.ReadString("S", "K", ""), c.readBack) << c.failingKey;
@@ -88,14 +89,14 @@ TEST_F(WriteRetry, AFailedKeyLeavesWhatWasWrittenBeforeIt) {
 
 TEST_F(WriteRetry, RefusedFlushAfterAWriteIsRetriedThenReported) {
   autoFlush = true;
-  profile.FailNext(Target::Flushes, ENOSPC, -1);
-  EXPECT_EQ(WriteMessage("v"), "TSafeIniFile.WriteString -> No space left on device -> "
-                               "Не удалось записать изменения в файл " + path);
+  profile.FailNext(Target::Flushes, codes::kDiskFull, -1);
+  EXPECT_EQ(WriteMessage("v"), "TSafeIniFile.WriteString -> " + os::SystemErrorText(codes::kDiskFull) +
+                               " -> Не удалось записать изменения в файл " + path);
   EXPECT_EQ(profile.Attempts(Target::Flushes), 2);  // once in WriteString, once when freed
   EXPECT_EQ(RawKey("S", "K"), "v");                 // the key stays written
 
   FaultyProfile busy;
-  busy.FailNext(Target::Flushes, EBUSY, 5);
+  busy.FailNext(Target::Flushes, codes::kBusy, 5);
   EXPECT_EQ(WriteMessage("w"), "<written>");
   EXPECT_EQ(busy.Attempts(Target::Flushes), 7);  // six in the loop, one when freed
 }

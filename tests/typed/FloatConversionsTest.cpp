@@ -123,7 +123,8 @@ TEST(StrToFloat, RejectsEveryOtherText) {
   for (const char* text :
        {"",    " ",   "1,5",  "1 000", "1.2.3", "e5",    ".",     "-",       "+",
         "+-1", "- 1", "1e",   "1e+",   "1e 5",  "1e5.5", "1.5x",  "x1.5",    "\t1",
-        "1\t", "1\n", "0x10", "INF",   "inf",   "NaN",   "1_000", "1,000.5", "١"}) {
+        "1\t", "1\n", "0x10", "INF",   "inf",   "NaN",   "1_000", "1,000.5",
+        "\xD9\xA1"}) {  // an Arabic-Indic digit one, in UTF-8
     EXPECT_THROW(StrToFloat(text, ValueFormats), EConvertError) << text;
   }
 }

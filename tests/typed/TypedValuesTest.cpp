@@ -2,13 +2,13 @@
 // default for what does not read, and the error contexts.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <stdexcept>
 
 #include "DateTimes.h"
 #include "FaultyProfile.h"
 #include "FloatConversions.h"
 #include "SettingsFixture.h"
+#include "SystemCodes.h"
 #include "SystemErrors.h"
 
 namespace {
@@ -174,9 +174,9 @@ TEST_F(TypedValues, WriteErrorsAreChainedWithTheWritesName) {
         MessageOf([&] { (file.*operation.write)("", "K", 1.5); }),
         context + " -> TSafeIniFile.WriteString -> Не указано название секции. Имя файла: " + path);
     FaultyProfile profile;
-    profile.FailNext(FaultyProfile::Target::KeyWrites, ENOSPC);
+    profile.FailNext(FaultyProfile::Target::KeyWrites, codes::kDiskFull);
     EXPECT_EQ(MessageOf([&] { (file.*operation.write)("S", "K", 1.5); }),
-              context + " -> TSafeIniFile.WriteString -> " + os::SystemErrorText(ENOSPC) +
+              context + " -> TSafeIniFile.WriteString -> " + os::SystemErrorText(codes::kDiskFull) +
                   " -> Unable to write to " + path);
   }
 }

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
+# CTest calls it for every Windows test program. The scratch prefix is made on first use; the
+# Wine server is kept running between programs (scripts/wine-stop.sh ends it), and every
+# background process of Wine starts here with its output in a log file, so none of them
+# holds on to the test's output pipe.
+set -euo pipefail
+source "$(dirname "$0")/wine-env.sh" "$1"
+shift
+
+mkdir -p "$WINEPREFIX"
+(
+  flock 9
+  # Exit status 0: a new server, which the prefix's services still have to join.
+  # (The lock's descriptor is closed for them, or the server would keep it locked.)
+  if "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&-; then
+    "$WINE" wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 9>&-
+    # A crashing test must fail at once rather than wait in Wine's crash dialog.
+    "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+      </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 9>&-
+  fi
+) 9>"$WINEPREFIX.lock"
+
+exec "$WINE" "$@"
