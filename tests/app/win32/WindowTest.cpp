@@ -1,6 +1,7 @@
 // statswitch.exe on the screen, driven from another process: the window as designed, what
 // each key writes, the error boxes, and its texts whatever the system's ANSI code page.
 // Usage: app_window_tests STATSWITCH FAULTY-READ-STATSWITCH [GoogleTest options]
+// The designed sizes are scaled to the screen's density.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,12 @@ namespace {
 
 std::string statswitch;
 std::string faultyRead;
+int screenDpi = 96;
+
+// Pixels of the design (96 pixels per inch) on this screen, rounded to the nearest.
+LONG Scaled(LONG pixels) {
+  return MulDiv(pixels, screenDpi, 96);
+}
 
 const std::wstring kCaption = L"ЗЕЛВАРС: средство для управления сбором статистики по индексам БД";
 const std::wstring kExplanation =
@@ -117,15 +124,15 @@ TEST_F(WindowTest, FrameIsAFixedDialogWithATaskbarButtonCentredOnTheScreen) {
   EXPECT_EQ(GetWindow(window_, GW_OWNER), nullptr);
   RECT client{};
   GetClientRect(window_, &client);
-  EXPECT_EQ(client.right, 504);
-  EXPECT_EQ(client.bottom, 236);
+  EXPECT_EQ(client.right, Scaled(504));
+  EXPECT_EQ(client.bottom, Scaled(236));
   RECT frame{}, screen{};
   GetWindowRect(window_, &frame);
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
   EXPECT_LE(std::abs((frame.left + frame.right) - (screen.left + screen.right)), 2);
   EXPECT_LE(std::abs((frame.top + frame.bottom) - (screen.top + screen.bottom)), 2);
   // The button face behind everything that is not text.
-  EXPECT_GT(PixelsOfColour(window_, GetSysColor(COLOR_BTNFACE)), 504 * 236 / 2);
+  EXPECT_GT(PixelsOfColour(window_, GetSysColor(COLOR_BTNFACE)), client.right * client.bottom / 2);
 }
 
 TEST_F(WindowTest, ControlsSitWhereDescribedWithTheirTextsAndColours) {
@@ -143,22 +150,23 @@ TEST_F(WindowTest, ControlsSitWhereDescribedWithTheirTextsAndColours) {
     SCOPED_TRACE(control.left);
     RECT drawn{};
     GetWindowRect(control.control, &drawn);
-    EXPECT_EQ(drawn.left - client.left, control.left);
-    EXPECT_EQ(drawn.top - client.top, control.top);
+    EXPECT_EQ(drawn.left - client.left, Scaled(control.left));
+    EXPECT_EQ(drawn.top - client.top, Scaled(control.top));
     if (control.control == button_) {
-      EXPECT_EQ(drawn.right - drawn.left, control.width);
-      EXPECT_EQ(drawn.bottom - drawn.top, control.height);
+      EXPECT_EQ(drawn.right - drawn.left, Scaled(control.width));
+      EXPECT_EQ(drawn.bottom - drawn.top, Scaled(control.height));
       continue;
     }
     // A label is as large as its text in its font, Tahoma of the designed height and weight...
-    const SIZE text = TextSize(Text(control.control), control.font);
+    const SIZE text =
+        TextSize(Text(control.control), {Scaled(control.font.height), control.font.bold});
     EXPECT_EQ(drawn.right - drawn.left, text.cx);
     EXPECT_EQ(drawn.bottom - drawn.top, text.cy);
     // ...which is about as large as the design: Wine's copy of Tahoma draws Cyrillic up to a
     // tenth wider than Windows' own.
     if (control.control != label3_) {
-      EXPECT_NEAR(drawn.right - drawn.left, control.width, control.width / 10);
-      EXPECT_EQ(drawn.bottom - drawn.top, control.height);
+      EXPECT_NEAR(drawn.right - drawn.left, Scaled(control.width), Scaled(control.width) / 10);
+      EXPECT_NEAR(drawn.bottom - drawn.top, Scaled(control.height), 1);
     }
   }
   EXPECT_EQ(Text(label1_), kExplanation);
@@ -248,7 +256,12 @@ int main(int argc, char** argv) {
   }
   statswitch = argv[1];
   faultyRead = argv[2];
+  // Measured as the program measures the screen, which is scaled by no one else.
+  SetProcessDPIAware();
+  HDC screen = GetDC(nullptr);
+  screenDpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
   // The texts must read right whatever code page the system takes bytes in.
-  printf("ANSI code page %u\n", GetACP());
+  printf("ANSI code page %u, screen of %d pixels per inch\n", GetACP(), screenDpi);
   return RUN_ALL_TESTS();
 }
