@@ -2,11 +2,12 @@
 # Makes the Windows installer from the build and proves it under Wine: a silent install puts
 # both programs under Program Files with a Start-menu shortcut and an installed-programs entry,
 # the installed safeini.exe works, and a silent uninstall takes all of it away again.
-# Usage: windows-installer.sh PREFIX CPACK-CONFIG
+# Usage: windows-installer.sh PREFIX CPACK CPACK-CONFIG
 set -euo pipefail
 
 prefix=$1
-config=$2
+cpack=$2
+config=$3
 scripts=$(dirname "$0")/../../scripts
 work=$(mktemp -d)
 trap '"$scripts/wine-stop.sh" "$prefix"; rm -rf "$work"' EXIT
@@ -27,7 +28,7 @@ has_entry() {
     wine_run reg query "$entry" /reg:32 >/dev/null 2>&1
 }
 
-cpack -G NSIS --config "$config" -B "$work" -D CPACK_OUTPUT_FILE_PREFIX="$work" >"$work/cpack.log" 2>&1 || {
+"$cpack" -G NSIS --config "$config" -B "$work" -D CPACK_OUTPUT_FILE_PREFIX="$work" >"$work/cpack.log" 2>&1 || {
   cat "$work/cpack.log"
   fail "no installer was made"
 }
