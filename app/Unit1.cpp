@@ -49,10 +49,13 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
 }
 
 // The new state is the opposite of the one shown, whatever the file holds by now, and it is
-// shown before the write, which may fail and leaves it shown all the same.
+// on the screen before the write starts: a write that waits for the file's lock or retries a
+// refusal takes a second or more, and the old state must not stand there meanwhile. A failed
+// write leaves the new state shown all the same.
 void TForm1::Button1Click(TObject* /*Sender*/) {
   const std::int32_t state = Button1->Tag == kEnabled ? kDisabled : kEnabled;
   ShowState(state);
+  Update();
   TSafeIniFile settings(SettingsPath());
   settings.WriteInt(kSection, kKey, state);
 }

@@ -78,6 +78,10 @@ class TForm : public TObject {
   TNotifyEvent OnCreate;  // runs once the window is built, before it is first shown
 
   void Show();
+  // Paints at once what has changed in the window and its controls, which otherwise waits
+  // until the running handler is over: a handler shows what it changed before it starts on
+  // something slow.
+  void Update();
 
   // The control of that name and kind; the program and its description must agree.
   template <class Control>

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
-  xvfb xauth xdotool x11-utils fonts-dejavu-core fonts-wine
+  xvfb xauth xdotool x11-utils openbox fonts-dejavu-core fonts-wine
   clang libclang-rt-14-dev
   hyperfine
   icoutils python3-pefile

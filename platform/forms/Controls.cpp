@@ -55,6 +55,10 @@ void TForm::Show() {
   FPeer->Show();
 }
 
+void TForm::Update() {
+  FPeer->Update();
+}
+
 void TForm::DoCreate() {
   if (OnCreate) forms::Dispatch([this] { OnCreate(this); });
 }

@@ -28,6 +28,8 @@ class FormPeer {
   virtual std::unique_ptr<ControlPeer> CreateButton(const TControlDescription& description,
                                                     std::function<void()> onClick) = 0;
   virtual void Show() = 0;
+  // Paints at once whatever waits to be painted in the window and its controls.
+  virtual void Update() = 0;
 };
 
 class ToolkitBackend {

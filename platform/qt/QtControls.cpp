@@ -1,6 +1,7 @@
 #include "QtControls.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 
 #include "QtLook.h"
 
@@ -16,12 +17,24 @@ QtLabel::QtLabel(QWidget& parent, const TControlDescription& description) : QLab
 
 void QtLabel::SetText(const std::string& text) {
   setText(ToLabelText(text));
-  adjustSize();
+  LayOut();
 }
 
 void QtLabel::SetFont(const TFont& font) {
   ApplyFont(*this, font, QPalette::WindowText);
+  LayOut();
+}
+
+void QtLabel::LayOut() {
+  layout_ = WindowsText(text(), font());
   adjustSize();
+  update();
+}
+
+void QtLabel::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::WindowText));
+  layout_.Draw(painter);
 }
 
 QtButton::QtButton(QWidget& parent, const TControlDescription& description,

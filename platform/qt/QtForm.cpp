@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include "QtControls.h"
 #include "QtLook.h"
@@ -48,11 +49,35 @@ std::unique_ptr<ControlPeer> QtForm::CreateButton(const TControlDescription& des
 
 void QtForm::Show() {
   if (position_ == TPosition::ScreenCenter && !shownBefore_) {
-    const QRect screen = this->screen()->availableGeometry();
-    move(screen.center() - rect().center());
+    create();
+    windowHandle()->installEventFilter(this);
+    CentreOnScreen();
   }
   shownBefore_ = true;
   show();
+}
+
+// The whole window, frame included, goes to the middle of the screen, as Windows centres it,
+// rounded towards the top-left. The client area is placed, not the frame: Qt places a frame
+// by the frame it knew last, which may not be the one just reported.
+void QtForm::CentreOnScreen() {
+  const QMargins frame = windowHandle()->frameMargins();
+  const QSize whole = size().grownBy(frame);
+  const QRect screen = this->screen()->geometry();
+  const QPoint client(screen.left() + (screen.width() - whole.width()) / 2 + frame.left(),
+                      screen.top() + (screen.height() - whole.height()) / 2 + frame.top());
+  setGeometry(QRect(client, size()));
+  centredWithFrame_ = frame;
+}
+
+// An X window manager puts its frame round a window only as it first shows it: once the window
+// is on the screen, a frame other than the one it was centred with has it centred again.
+bool QtForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && centredWithFrame_ && windowHandle()->isExposed()) {
+    if (windowHandle()->frameMargins() != *centredWithFrame_) CentreOnScreen();
+    centredWithFrame_.reset();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void QtForm::closeEvent(QCloseEvent* event) {

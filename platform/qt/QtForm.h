@@ -3,6 +3,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "Toolkit.h"
 
@@ -16,15 +17,21 @@ class QtForm final : public QWidget, public FormPeer {
   std::unique_ptr<ControlPeer> CreateButton(const TControlDescription& description,
                                             std::function<void()> onClick) override;
   void Show() override;
+  void Update() override { repaint(); }
 
   std::function<void()> OnClosed;  // runs each time the user closes the window
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void CentreOnScreen();
+
   const TPosition position_;
   bool shownBefore_ = false;
+  // Centred with these frame margins, and the window manager may not have told them yet.
+  std::optional<QMargins> centredWithFrame_;
 };
 
 }  // namespace forms::qt

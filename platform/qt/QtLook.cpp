@@ -1,6 +1,7 @@
 #include "QtLook.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QSet>
 #include <QWidget>
@@ -9,11 +10,11 @@ namespace forms::qt {
 
 namespace {
 
-// Wine's metric-compatible copies of the Windows fonts (Debian's fonts-wine), each regular face
-// in a file named for its family in lower case: where the original is missing, they keep text
-// as wide as designed, so labels neither run into each other nor out of the window. Only the
-// regular face is taken: Wine's bold copy is hardly heavier than it, so Qt's own emboldening
-// of the regular face shows bold text more faithfully.
+// Wine's metric-compatible copies of the Windows fonts (Debian's fonts-wine): where the original
+// is missing, they keep text as wide and lines as high as designed. The faces of a family are
+// the files named for it in lower case, blanks as underscores, with a suffix for each face
+// other than the regular one ("tahoma.ttf", "tahomabd.ttf"). The bold face must be there too,
+// or Qt thickens the regular one, which comes out narrower than bold text on Windows.
 constexpr const char* kWineFontFolder = "/usr/share/wine/fonts";
 
 void MakeFamilyAvailable(const QString& family) {
@@ -21,9 +22,12 @@ void MakeFamilyAvailable(const QString& family) {
   if (checked.contains(family)) return;
   checked.insert(family);
   if (QFontDatabase::hasFamily(family)) return;
-  // A missing file leaves the family to the system's closest match.
-  QFontDatabase::addApplicationFont(QString(kWineFontFolder) + '/' +
-                                    family.toLower().replace(' ', '_') + ".ttf");
+  // No such files leave the family to the system's closest match.
+  const QString fileStem = family.toLower().replace(' ', '_');
+  const QDir folder(kWineFontFolder);
+  for (const QString& file : folder.entryList({fileStem + "*.ttf"}, QDir::Files)) {
+    QFontDatabase::addApplicationFont(folder.filePath(file));
+  }
 }
 
 }  // namespace

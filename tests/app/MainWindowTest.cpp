@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -168,6 +169,44 @@ TEST_F(MainWindowTest, FailedWriteShowsOneErrorBoxAndKeepsTheNewState) {
   ClickButton();
   ExpectShows(kEnabled);
   EXPECT_EQ(SettingsFile(), FileWithKey("1"));
+}
+
+// Takes a picture of the window, as the screen shows it, when the first key write starts.
+class ScreenAtFirstWrite : public FaultyProfile {
+ public:
+  explicit ScreenAtFirstWrite(QWidget& window) : window_(window) {}
+
+  bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
+                                  const char* fileName) override {
+    if (section && key && text && picture.isNull()) picture = OnScreen(window_);
+    return FaultyProfile::WritePrivateProfileStringA(section, key, text, fileName);
+  }
+
+  static QImage OnScreen(QWidget& window) {
+    return window.screen()->grabWindow(window.winId()).toImage();
+  }
+
+  QImage picture;
+
+ private:
+  QWidget& window_;
+};
+
+// A write that is refused and retried takes a while: the screen shows the new state, and the
+// button at rest, while it lasts, exactly as after the click.
+TEST_F(MainWindowTest, NewStateIsOnTheScreenBeforeTheWriteStarts) {
+  OpenWindow();
+  const QImage before = ScreenAtFirstWrite::OnScreen(Window());
+  ScreenAtFirstWrite profile(Window());
+  profile.FailNext(FaultyProfile::Target::KeyWrites, EBUSY, 3);
+  ClickButton();
+  ExpectShows(kDisabled);
+  EXPECT_EQ(SettingsFile(), FileWithKey("0"));
+  Window().repaint();
+  const QImage after = ScreenAtFirstWrite::OnScreen(Window());
+  ASSERT_FALSE(profile.picture.isNull());
+  EXPECT_TRUE(after != before);
+  EXPECT_TRUE(profile.picture == after) << "the screen showed another picture during the write";
 }
 
 // The toolkit's own box: looked at while it is up, then closed with its OK button.

@@ -30,9 +30,11 @@ TEST_F(WindowLayoutTest, FrameIsAFixedDialogCentredOnTheScreen) {
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-  const QPoint offCentre =
-      window.geometry().center() - window.screen()->availableGeometry().center();
-  EXPECT_LE(offCentre.manhattanLength(), 4);
+  // The whole window, frame included, rounded towards the top-left.
+  const QRect screen = window.screen()->geometry();
+  const QRect whole = window.frameGeometry();
+  EXPECT_EQ(whole.topLeft(),
+            QPoint((screen.width() - whole.width()) / 2, (screen.height() - whole.height()) / 2));
   EXPECT_TRUE(window.autoFillBackground());
   EXPECT_EQ(window.palette().color(QPalette::Window),
             QApplication::palette().color(QPalette::Button));

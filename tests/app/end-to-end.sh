@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # The built program on a private X server, driven from outside like a user would: what it
 # writes to the settings file for each key press, and how it starts when its read fails.
-# Usage: end-to-end.sh STATSWITCH FAULTY-READ-STATSWITCH XWINDOW
+# Usage: end-to-end.sh STATSWITCH FAULTY-STATSWITCH XWINDOW
 set -euo pipefail
 
 statswitch=$1
-faulty_read=$2
+faulty=$2
 xwindow=$3
 here=$(dirname "$0")
 # shellcheck source=xvfb-session.sh
 source "$here/xvfb-session.sh"
 
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xprop openbox; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -78,7 +78,7 @@ close_program "$window"
 
 echo "--- a failed read at start-up"
 rm -f "$settings"
-start_program "$faulty_read"
+start_program "$faulty" failed-read
 box=$(wait_for_window '^statswitch$')
 if xdotool search --onlyvisible --name 'ЗЕЛВАРС' >/dev/null; then
   fail "the window was shown before the error box was answered"
@@ -90,6 +90,41 @@ window=$(wait_for_window 'ЗЕЛВАРС')
 [[ ! -e $settings ]] || fail "the failed start wrote the settings file"
 press "$window" space
 expect_file 1
+close_program "$window"
+
+echo "--- the window in a window manager's frame, centred as a whole"
+openbox >/dev/null 2>&1 &
+WM_PID=$!
+trap 'kill "$WM_PID" 2>/dev/null || true; end_session; rm -rf "$work"' EXIT
+for _ in $(seq 200); do  # a window shown before the manager runs gets no frame
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' && break
+  sleep 0.05
+done
+start_program "$statswitch"
+window=$(wait_for_window 'ЗЕЛВАРС')
+frame=
+for _ in $(seq 100); do  # the manager frames the window as it maps it
+  frame=$(xprop -id "$window" _NET_FRAME_EXTENTS | grep -o '[0-9]\+, [0-9]\+, [0-9]\+, [0-9]\+$') && break
+  sleep 0.05
+done
+[[ -n $frame ]] || fail "the window manager put no frame round the window"
+IFS=', ' read -r left right top bottom <<<"$frame"
+screen=$(xdotool getdisplaygeometry)
+expected_left=$(((${screen% *} - (left + 504 + right)) / 2 + left))
+expected_top=$(((${screen#* } - (top + 236 + bottom)) / 2 + top))
+# client_position: where the client area is on the screen, as "X Y". (xdotool adds the frame's
+# offset once too often for a framed window.)
+client_position() {
+  xwininfo -id "$window" | sed -n 's/^ *Absolute upper-left [XY]: *//p' | paste -sd ' '
+}
+position=
+for _ in $(seq 100); do  # the window goes to its place once it knows its frame
+  position=$(client_position)
+  [[ $position == "$expected_left $expected_top" ]] && break
+  sleep 0.05
+done
+[[ $position == "$expected_left $expected_top" ]] ||
+  fail "client area at $position in a frame of $frame; centred, it would be at $expected_left $expected_top"
 close_program "$window"
 
 echo "1 passed, 0 failed"
