@@ -73,6 +73,11 @@ void Win32Form::Show() {
   if (focus_) SetFocus(focus_);
 }
 
+void Win32Form::Update() {
+  // The controls are windows of their own, each with what it still has to paint.
+  RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 LRESULT CALLBACK Win32Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* form = static_cast<Win32Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);

@@ -21,6 +21,7 @@ class Win32Form final : public FormPeer {
   std::unique_ptr<ControlPeer> CreateButton(const TControlDescription& description,
                                             std::function<void()> onClick) override;
   void Show() override;
+  void Update() override;
 
   HWND Handle() const { return window_; }
   std::function<void()> OnClosed;  // runs each time the user closes the window

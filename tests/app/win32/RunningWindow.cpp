@@ -28,13 +28,14 @@ void RemoveSettingsFile() {
   RemoveDirectoryW(path.c_str());
 }
 
-RunningProgram::RunningProgram(const std::string& path) {
+RunningProgram::RunningProgram(const std::string& path, const std::string& argument) {
   std::wstring command(path.begin(), path.end());
   if (!command.empty() && command.front() == L'/') {
     for (wchar_t& c : command) c = c == L'/' ? L'\\' : c;
     command = L"Z:" + command;
   }
   command = L"\"" + command + L"\"";
+  if (!argument.empty()) command += L" " + std::wstring(argument.begin(), argument.end());
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,

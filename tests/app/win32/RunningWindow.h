@@ -19,9 +19,9 @@ void RemoveSettingsFile();
 
 class RunningProgram {
  public:
-  // Starts the program; a Unix path (as CTest gives it under Wine) is reached through Wine's
-  // drive Z:.
-  explicit RunningProgram(const std::string& path);
+  // Starts the program with one argument, or none; a Unix path (as CTest gives it under Wine)
+  // is reached through Wine's drive Z:.
+  explicit RunningProgram(const std::string& path, const std::string& argument = "");
   ~RunningProgram();  // ends the program if it still runs
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;

@@ -1,6 +1,6 @@
 // statswitch.exe on the screen, driven from another process: the window as designed, what
 // each key writes, the error boxes, and its texts whatever the system's ANSI code page.
-// Usage: app_window_tests STATSWITCH FAULTY-READ-STATSWITCH [GoogleTest options]
+// Usage: app_window_tests STATSWITCH FAULTY-STATSWITCH [GoogleTest options]
 // The designed sizes are scaled to the screen's density.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace {
 
 std::string statswitch;
-std::string faultyRead;
+std::string faulty;  // takes the fault to make as its argument
 int screenDpi = 96;
 
 // Pixels of the design (96 pixels per inch) on this screen, rounded to the nearest.
@@ -207,7 +207,7 @@ TEST_F(WindowTest, ClosingEndsTheProgramAndWritesNothing) {
 }
 
 TEST_F(WindowTest, FailedReadShowsTheBoxBeforeTheWindowWithItsDesignedTexts) {
-  program_ = std::make_unique<RunningProgram>(faultyRead);
+  program_ = std::make_unique<RunningProgram>(faulty, "failed-read");
   HWND box = ErrorBox();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(Message(box).back(), L'.');
@@ -251,11 +251,11 @@ TEST_F(WindowTest, FailedWriteShowsTheBoxOverTheWindowWhichKeepsTheNewState) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (argc != 3) {
-    fprintf(stderr, "usage: app_window_tests STATSWITCH FAULTY-READ-STATSWITCH\n");
+    fprintf(stderr, "usage: app_window_tests STATSWITCH FAULTY-STATSWITCH\n");
     return 2;
   }
   statswitch = argv[1];
-  faultyRead = argv[2];
+  faulty = argv[2];
   // Measured as the program measures the screen, which is scaled by no one else.
   SetProcessDPIAware();
   HDC screen = GetDC(nullptr);

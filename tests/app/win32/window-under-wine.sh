@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the window tests under Wine on a private X server.
-# Usage: window-under-wine.sh PREFIX LOCALE DPI TESTS STATSWITCH FAULTY-READ-STATSWITCH
+# Usage: window-under-wine.sh PREFIX LOCALE DPI TESTS STATSWITCH FAULTY-STATSWITCH
 # The prefix is the window tests' own: Wine's desktop draws on the display of the server that
 # was running when it started, so the prefix's Wine server runs only as long as this test.
 set -euo pipefail
