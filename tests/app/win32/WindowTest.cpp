@@ -60,8 +60,8 @@ class WindowTest : public testing::Test {
   void TearDown() override { RemoveSettingsFile(); }
 
   // Starts the program and finds its window with the controls in the description's order.
-  void Open(const std::string& program = statswitch) {
-    program_ = std::make_unique<RunningProgram>(program);
+  void Open(const std::string& program = statswitch, const std::string& fault = "") {
+    program_ = std::make_unique<RunningProgram>(program, fault);
     window_ = program_->WaitForWindow(kCaption);
     ASSERT_NE(window_, nullptr) << "no main window";
     const std::vector<HWND> controls = Children(window_);
@@ -244,6 +244,25 @@ TEST_F(WindowTest, FailedWriteShowsTheBoxOverTheWindowWhichKeepsTheNewState) {
   SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
   EXPECT_TRUE(Eventually([&] { return !IsWindow(box); }));
   EXPECT_TRUE(IsWindowEnabled(window_));
+}
+
+TEST_F(WindowTest, PressShowsTheNewStateWhileItsWriteIsRetried) {
+  Open(faulty, "slow-write");  // every write refused for a second, then given up
+  ExpectShows(kEnabled);
+  PressKey(window_, VK_SPACE);
+  const DWORD pressed = GetTickCount();
+  bool painted = false;
+  while (!painted && GetTickCount() - pressed < 800) {
+    painted = PixelsOfColour(label3_, kRed) > 20;
+    if (!painted) Sleep(20);
+  }
+  EXPECT_TRUE(painted) << "the new state waited for the write";
+  EXPECT_FALSE(program_->Shows(kBoxCaption)) << "the write was not retried";
+  HWND box = ErrorBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_GE(GetTickCount() - pressed, 900u);
+  SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  ExpectShows(kDisabled);
 }
 
 }  // namespace
