@@ -3,7 +3,7 @@
 
 namespace os {
 
-// Makes standard input and output pass bytes unchanged, so a tool prints the same bytes on
+// Makes standard input, output and error pass bytes unchanged, so a tool prints the same bytes on
 // every system: Windows otherwise turns LF into CR LF on output and ends input at a Ctrl+Z.
 void UseBinaryStandardStreams();
 

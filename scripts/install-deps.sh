@@ -10,6 +10,10 @@ packages=(
   xvfb xauth xdotool x11-utils openbox fonts-dejavu-core fonts-wine
   clang libclang-rt-14-dev
   hyperfine
+  # The Windows build: the MinGW-w64 cross compilers, GoogleTest's sources to cross-build it,
+  # Wine to run the Windows tests, and the Russian locale that gives Wine code page 1251.
+  g++-mingw-w64-x86-64-posix googletest wine64 locales python3
+  # The Windows program's icon made from Linux's picture, and its resources read in a test.
   icoutils python3-pefile
 )
 
@@ -19,15 +23,19 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
-
-echo "Installing missing packages: ${missing[*]}"
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then
   sudo="sudo"
 fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if ((${#missing[@]} > 0)); then
+  echo "Installing missing packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if ! locale -a 2>/dev/null | grep -qx 'ru_RU.utf8'; then
+  echo "Generating the locale ru_RU.UTF-8"
+  $sudo localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+fi

@@ -5,6 +5,7 @@
 #include "SystemCodes.h"
 #include "SystemErrors.h"
 #include "TempDir.h"
+#include "Wine.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ TEST_F(SafeIniTool, SetGetDeleteRoundTrip) {
 }
 
 TEST_F(SafeIniTool, ValueFromStandardInputKeepsEveryByte) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   const std::string value = std::string(70000, 'x') + "\nЗЕЛВАРС\n \"end\" ";
   EXPECT_EQ(Run({"set", ini, "S", "Long", "-"}, value).status, 0);
   EXPECT_EQ(Run({"get", ini, "S", "Long"}).out,
@@ -40,6 +42,7 @@ TEST_F(SafeIniTool, ValueFromStandardInputKeepsEveryByte) {
 }
 
 TEST_F(SafeIniTool, PlainModeStoresTheFirstChunkOnly) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   EXPECT_EQ(Run({"--plain", "set", ini, "S", "K", "-"}, std::string(70000, 'p')).status, 0);
   EXPECT_EQ(Run({"keys", ini, "S"}).out, "K\n");
   EXPECT_EQ(Run({"--plain", "get", ini, "S", "K"}).out, std::string(65532, 'p') + "\n");

@@ -17,12 +17,14 @@ struct BufferCase {
   std::uint32_t size;
   std::uint32_t returned;
   std::string buffer;  // the whole buffer after the call
+  const char* wineDiffers = nullptr;  // why Wine fills it otherwise than Windows
 };
 
 class BufferTest : public EngineTest, public ::testing::WithParamInterface<BufferCase> {};
 
 TEST_P(BufferTest, FillsBufferExactly) {
   const BufferCase& c = GetParam();
+  if (c.wineDiffers) SKIP_UNDER_WINE(c.wineDiffers);
   Given(
       "[s]\r\nv=abcdef\r\nq=\"abcdef\"\r\nname1=1\r\nname2=2\r\nname3=3\r\n"
       "[section1]\r\n[section2]\r\n[section3]\r\n");
@@ -39,7 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
         BufferCase{"ValueCut", "s", "v", nullptr, 4, 3, "abc\0"s},
         BufferCase{"ValueInOneByte", "s", "v", nullptr, 1, 0, "\0"s},
         BufferCase{"NothingInZeroBytes", "s", "v", nullptr, 0, 0, ""},
-        BufferCase{"QuotesRemovedBeforeCut", "s", "q", nullptr, 7, 6, "abcdef\0"s},
+        BufferCase{"QuotesRemovedBeforeCut", "s", "q", nullptr, 7, 6, "abcdef\0"s,
+                   "Wine 8 loses one byte more of a quoted value when the buffer is one byte "
+                   "larger than the value"},
         BufferCase{"QuotedValueCut", "s", "q", nullptr, 4, 3, "abc\0"s},
         BufferCase{"DefaultCut", "s", "none", "default", 4, 3, "def\0"s},
         BufferCase{"DefaultFits", "s", "none", "dflt", 6, 4, "dflt\0#"s},
@@ -47,19 +51,25 @@ INSTANTIATE_TEST_SUITE_P(
         BufferCase{"SectionsFitWithOneToSpare", nullptr, nullptr, nullptr, 31, 29,
                    "s\0section1\0section2\0section3\0\0#"s},
         BufferCase{"SectionsExactSizeIsCut", nullptr, nullptr, nullptr, 30, 28,
-                   "s\0section1\0section2\0section3\0\0"s},
+                   "s\0section1\0section2\0section3\0\0"s,
+                   kWineLeavesLastByte},
         BufferCase{"SectionsOneShort", nullptr, nullptr, nullptr, 29, 27,
-                   "s\0section1\0section2\0section\0\0"s},
+                   "s\0section1\0section2\0section\0\0"s,
+                   kWineLeavesLastByte},
         BufferCase{"SectionsCutInName", nullptr, nullptr, nullptr, 18, 16,
-                   "s\0section1\0secti\0\0"s},
+                   "s\0section1\0secti\0\0"s,
+                   kWineLeavesLastByte},
         BufferCase{"SectionsCutAtSeparator", nullptr, nullptr, nullptr, 13, 11,
-                   "s\0section1\0\0\0"s},
-        BufferCase{"SectionsInTwoBytes", nullptr, nullptr, nullptr, 2, 0, "\0\0"s},
+                   "s\0section1\0\0\0"s,
+                   kWineLeavesLastByte},
+        BufferCase{"SectionsInTwoBytes", nullptr, nullptr, nullptr, 2, 0, "\0\0"s,
+                   kWineLeavesLastByte},
         BufferCase{"SectionsInOneByte", nullptr, nullptr, nullptr, 1, 0, "\0"s},
         BufferCase{"SectionsInZeroBytes", nullptr, nullptr, nullptr, 0, 0, ""},
         // Keys of s: "v", "q", "name1".."name3" need 2 + 2 + 18 + 1 = 23 bytes.
         BufferCase{"KeysFit", "s", nullptr, nullptr, 24, 22, "v\0q\0name1\0name2\0name3\0\0#"s},
-        BufferCase{"KeysCut", "s", nullptr, nullptr, 20, 18, "v\0q\0name1\0name2\0na\0\0"s},
+        BufferCase{"KeysCut", "s", nullptr, nullptr, 20, 18, "v\0q\0name1\0name2\0na\0\0"s,
+                   kWineLeavesLastByte},
         BufferCase{"KeysOfMissingSection", "none", nullptr, nullptr, 4, 0, "\0###"s}),
     [](const ::testing::TestParamInfo<BufferCase>& info) { return info.param.name; });
 
@@ -82,6 +92,7 @@ TEST_F(EngineTest, LongValuesInTheSettingsBuffer) {
 }
 
 TEST_F(EngineTest, ListOfTwoThousandKeysFillsSettingsBuffer) {
+  SKIP_UNDER_WINE(kWineLeavesLastByte);
   std::string file = "[s]\r\n";
   for (int i = 0; i < 2000; ++i) file += "key" + std::to_string(10000 + i) + "=1\r\n";
   Given(file);

@@ -9,6 +9,14 @@
 #include "ProfileStorage.h"
 #include "SystemErrors.h"
 #include "TempDir.h"
+#include "Wine.h"
+
+// Where Wine's profile functions are known to differ from Windows'.
+inline constexpr const char* kWineFoldsAsciiOnly =
+    "Wine 8 ignores letter case in names for ASCII letters only, Windows for Cyrillic too";
+inline constexpr const char* kWineLeavesLastByte =
+    "a list cut to fit ends with two zero bytes on Windows; Wine 8 leaves the buffer's last "
+    "byte untouched";
 
 // What one profile read put in the buffer. Bytes the call did not write keep the filler '#',
 // so a test sees exactly how far the call wrote.

@@ -15,6 +15,7 @@ struct ReadCase {
   const char* section;
   const char* key;
   std::string expected;  // "<default>" when the default must come back
+  const char* wineDiffers = nullptr;  // why Wine reads this otherwise than Windows
 };
 
 constexpr const char* kDefault = "<default>";
@@ -23,6 +24,7 @@ class ReadingTest : public EngineTest, public ::testing::WithParamInterface<Read
 
 TEST_P(ReadingTest, ReadsValueAsTheSystemDoes) {
   const ReadCase& c = GetParam();
+  if (c.wineDiffers) SKIP_UNDER_WINE(c.wineDiffers);
   Given(c.file);
   EXPECT_EQ(Read(c.section, c.key, kDefault), c.expected);
 }
@@ -65,12 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"HeaderRunsToLastBracket", kLayout, "a]b", "k", "in a]b"},
         ReadCase{"HeaderNameTrimmed", kLayout, "spaced", "k", "in spaced"},
         ReadCase{"BracketWithoutCloseIsNoHeader", kLayout, "spaced", "after", "still in spaced"},
-        ReadCase{"BracketLineWithEqualsIsAKey", kLayout, "spaced", "[broken", "x"},
+        ReadCase{"BracketLineWithEqualsIsAKey", kLayout, "spaced", "[broken", "x",
+                 "Wine 8 lets an earlier line without \"=\" that reads like the name hide the key"},
         ReadCase{"FirstDuplicateKeyWins", kDuplicates, "d", "k", "first"},
         ReadCase{"KeyOfLaterSectionCopyInvisible", kDuplicates, "d", "only", kDefault},
         ReadCase{"AsciiCaseIgnored", kCase, "sec", "key", "1"},
-        ReadCase{"CyrillicCaseIgnored", kCase, "ПАРАМЕТРЫ", "КЛЮЧ", "2"},
-        ReadCase{"CyrillicIoCaseIgnored", kCase, "ёЛКА", "K", "4"},
+        ReadCase{"CyrillicCaseIgnored", kCase, "ПАРАМЕТРЫ", "КЛЮЧ", "2", kWineFoldsAsciiOnly},
+        ReadCase{"CyrillicIoCaseIgnored", kCase, "ёЛКА", "K", "4", kWineFoldsAsciiOnly},
         ReadCase{"InnerBlanksMustMatch", kCase, "in ner", "k", kDefault},
         ReadCase{"WholeNamesOnly", kCase, "sec", "ke", kDefault},
         ReadCase{"QuotesArePartOfNames", kCase, "\"sec\"", "key", kDefault},
@@ -81,10 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CrCrLfIsAnEmptyLine", "[s]\r\r\nk=1\r\r\n", "s", "k", "1"},
         ReadCase{"ZeroByteEndsValue", "[s]\r\nk=ab\0cd\r\nj=2\r\n"s, "s", "k", "ab"},
         ReadCase{"ZeroByteLineDoesNotHideNext", "[s]\r\nk=ab\0cd\r\nj=2\r\n"s, "s", "j", "2"},
-        ReadCase{"Utf8BomIsPartOfFirstLine", "\xEF\xBB\xBF[s]\r\nk=1\r\n", "s", "k", kDefault},
+        ReadCase{"Utf8BomIsPartOfFirstLine", "\xEF\xBB\xBF[s]\r\nk=1\r\n", "s", "k", kDefault,
+                 "Wine 8 takes a UTF-8 byte order mark as one; Windows knows only UTF-16's"},
         ReadCase{"MissingSection", kBlanks, "none", "k1", kDefault},
         ReadCase{"EmptySectionNameGivesDefault", "[]\r\nk=1\r\n", "", "k", kDefault},
-        ReadCase{"EmptyKeyNameGivesDefault", "[s]\r\n=1\r\n", "s", "", kDefault},
+        ReadCase{"EmptyKeyNameGivesDefault", "[s]\r\n=1\r\n", "s", "", kDefault,
+                 "Wine 8 finds a line \"=1\" by the empty key name; Windows gives the default"},
         ReadCase{"EmptyFile", "", "s", "k", kDefault}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
@@ -126,6 +131,9 @@ TEST_F(EngineTest, SectionListShowsEveryHeaderInFileOrder) {
 }
 
 TEST_F(EngineTest, KeyListShowsKeysOfFirstSectionCopy) {
+  // A zero-separated list with an empty name in it ends there for every reader; our engine
+  // leaves such names out so that the names after it stay visible.
+  SKIP_UNDER_WINE("Wine 8 lists a key with an empty name, which hides the names after it");
   Given("[s]\r\nk=1\r\n; comment=1\r\nnoequals\r\n=empty\r\n K2 =2\r\nk=3\r\n[S]\r\nlater=4\r\n");
   ReadResult result = Call("S", nullptr);
   EXPECT_EQ(result.buffer.substr(0, result.returned + 1), "k\0K2\0k\0\0"s);

@@ -17,6 +17,7 @@ std::string Utf16File(const std::u16string& text) {
 }
 
 TEST_F(EngineTest, Utf16FileReadInSystemCodePage) {
+  SKIP_UNDER_WINE(kWineFoldsAsciiOnly);
   Given(Utf16File(u"[Параметры]\r\nКлюч = \"значение\"\r\n[s]\r\nk=1"));
   EXPECT_EQ(Read("ПАРАМЕТРЫ", "ключ"), "значение");
   EXPECT_EQ(Read("s", "k"), "1");
@@ -25,6 +26,7 @@ TEST_F(EngineTest, Utf16FileReadInSystemCodePage) {
 }
 
 TEST_F(EngineTest, Utf16FileWrittenBackAsUtf16) {
+  SKIP_UNDER_WINE(kWineFoldsAsciiOnly);
   // A surrogate pair (U+1F600) and a lone surrogate must come back unit for unit.
   const std::u16string head = u"; коммент \xD83D\xDE00 \xD800 x\r\n[s]\r\n";
   Given(Utf16File(head + u"k=1\r\n"));
@@ -36,6 +38,7 @@ TEST_F(EngineTest, Utf16FileWrittenBackAsUtf16) {
 }
 
 TEST_F(EngineTest, Utf16FileOddByteAndBadTextHandled) {
+  SKIP_UNDER_WINE("Wine 8 reads the odd last byte of a Unicode file as a character of its own");
   Given(Utf16File(u"[s]\r\nk=1\r\n") + "\x41");
   EXPECT_EQ(Read("s", "k"), "1");
   // A byte that starts no UTF-8 character cannot become UTF-16: it is stored as U+FFFD.

@@ -16,18 +16,63 @@ struct WriteCase {
   std::optional<std::string> before;  // nullopt: no file
   std::vector<WriteCall> calls;
   std::optional<std::string> after;
+  const char* wineDiffers = nullptr;  // why Wine writes this otherwise than Windows
 };
+
+// Wine 8 rewrites the whole file from its parsed form on every change: blank lines dropped,
+// blanks around names and "=" removed, CR LF everywhere. Windows is known to keep the lines a
+// write does not touch, so under Wine a file outside that form is compared by what reads back.
+bool InWinesForm(const std::string& text) {
+  if (!text.empty() && !text.ends_with("\r\n")) return false;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = text.substr(start, end - start);
+    if (line.empty() || line.find_first_of("\r\n") != std::string::npos) return false;
+    if (line.front() == ' ' || line.back() == ' ' || line.find(" =") != std::string::npos ||
+        line.find("= ") != std::string::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every section, key and value of a file, as the profile functions read them.
+std::string ReadBack(const std::string& path) {
+  const auto names = [&](const char* section) {
+    ReadResult list = EngineTest::Call(section, nullptr, nullptr, 65535, path);
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < list.returned; i += found.back().size() + 1) {
+      found.emplace_back(list.buffer.c_str() + i);
+    }
+    return found;
+  };
+  std::string content;
+  for (const std::string& section : names(nullptr)) {
+    content += "[" + section + "]\n";
+    for (const std::string& key : names(section.c_str())) {
+      ReadResult value = EngineTest::Call(section.c_str(), key.c_str(), "", 65535, path);
+      content += key + "=" + value.buffer.substr(0, value.returned) + "\n";
+    }
+  }
+  return content;
+}
 
 class WritingTest : public EngineTest, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WritingTest, ChangesOnlyWhatItMust) {
   const WriteCase& c = GetParam();
+  if (c.wineDiffers) SKIP_UNDER_WINE(c.wineDiffers);
   if (c.before) Given(*c.before);
   for (const WriteCall& call : c.calls) {
     WriteResult result = Write(call.section, call.key, call.text);
+    const bool flush = !call.section && !call.key && !call.text;
+    if (flush && RunningUnderWine()) continue;  // kWineFlushFails
     ASSERT_TRUE(result.ok) << "error " << result.error;
   }
-  if (c.after) {
+  if (c.after && RunningUnderWine() && !(c.before && InWinesForm(*c.before))) {
+    WriteFileBytes(dir_.File("expected.ini"), *c.after);
+    EXPECT_EQ(ReadBack(Path()), ReadBack(dir_.File("expected.ini")));
+  } else if (c.after) {
     EXPECT_EQ(Bytes(), *c.after);
   } else {
     EXPECT_FALSE(std::filesystem::exists(Path()));
@@ -110,11 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"CyrillicNamesFoundInAnyCase",
                   "[Параметры]\r\nключ=1\r\n"s,
                   {{"ПАРАМЕТРЫ", "КЛЮЧ", "2"}},
-                  "[Параметры]\r\nключ=2\r\n"s},
+                  "[Параметры]\r\nключ=2\r\n"s,
+                  kWineFoldsAsciiOnly},
         WriteCase{"TextBeforeFirstHeaderKeptWithZeroBytes",
                   "a\0b=1\r\n\0\r\n[s]\r\nk=1\r\n"s,
                   {{"s", "k", "2"}, {"t", "k", "3"}},
-                  "a\0b=1\r\n\0\r\n[s]\r\nk=2\r\n[t]\r\nk=3\r\n"s},
+                  "a\0b=1\r\n\0\r\n[s]\r\nk=2\r\n[t]\r\nk=3\r\n"s,
+                  "Wine 8 drops what follows a zero byte before the first section; Windows "
+                  "keeps those bytes as they were"},
         WriteCase{"LongValueSurvivesWritesElsewhere",
                   "[s]\r\nlong=" + std::string(70000, 'x') + "\r\n[t]\r\nk=1\r\n",
                   {{"t", "k", "2"}},
@@ -146,13 +194,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What was written reads back as written, whatever the bytes (blanks at the edges aside).
 TEST_F(EngineTest, WrittenValuesReadBack) {
-  const std::string texts[] = {"plain", "with = and ; inside",  "\"quoted\"", "Значение",
-                               "",      std::string(65534, 'z')};
-  for (const std::string& text : texts) {
+  for (const std::string text : {"plain", "with = and ; inside", "\"quoted\"", "Значение", ""}) {
     ASSERT_TRUE(Write("s", "k", text.c_str()).ok);
     std::string expected = text == "\"quoted\"" ? "quoted" : text;
     EXPECT_EQ(Read("s", "k", "default"), expected);
   }
+}
+
+TEST_F(EngineTest, LongestValueReadBack) {
+  SKIP_UNDER_WINE(kWineLongWrites);
+  const std::string text(65534, 'z');
+  ASSERT_TRUE(Write("s", "k", text.c_str()).ok);
+  EXPECT_EQ(Read("s", "k", "default"), text);
 }
 
 }  // namespace

@@ -37,7 +37,12 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"control", std::string("a\x01\tb\n\x1F\x7F", 7),
                  std::string("ini file lock mutexa\x01\tb\n\x1F\x7F", 26)},
         NameCase{"cyrillic", "C:\\ЗЕЛВАРС\\Ёж.INI", "ini file lock mutexc__зелварс_ёж.ini"},
+#ifdef _WIN32
+        // Code page 1251: C3 is a capital, whose small letter is E3.
+        NameCase{"other high", "\xC3\x89t\xE9\xFF", "ini file lock mutex\xE3\x89t\xE9\xFF"},
+#else
         NameCase{"other high", "\xC3\x89t\xE9\xFF", "ini file lock mutex\xC3\x89t\xE9\xFF"},
+#endif
         NameCase{"slashes", "/etc//Cnf.ini", "ini file lock mutex_etc__cnf.ini"}),
     [](const auto& info) {
       std::string name = info.param.what;

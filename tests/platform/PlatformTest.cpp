@@ -1,6 +1,7 @@
 // The small platform stand-ins the settings files rest on.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "Clock.h"
@@ -48,20 +49,30 @@ TEST(SystemErrorText, IsTheSystemsTextWithoutTrailingNoise) {
 #else
   EXPECT_EQ(os::SystemErrorText(ENOENT), "No such file or directory");
   EXPECT_EQ(os::SystemErrorText(EACCES), "Permission denied");
+  EXPECT_EQ(os::SystemErrorText(0), "");  // Windows has a text for success too
 #endif
-  EXPECT_EQ(os::SystemErrorText(0), "");
   EXPECT_EQ(os::SystemErrorText(99999), "");
 }
 
+// Starting and joining a thread are system calls, which may set the code themselves on
+// Windows: the other thread sets its code while this one, its code set, spins without a call.
 TEST(LastError, BelongsToTheThread) {
-  os::SetLastError(codes::kDiskFull);
+  std::atomic<int> step = 0;
   std::uint32_t seenElsewhere = 1;
-  std::thread([&] {
+  std::thread other([&] {
+    while (step != 1) std::this_thread::yield();
     seenElsewhere = os::GetLastError();
     os::SetLastError(codes::kAccessDenied);
-  }).join();
+    step = 2;
+  });
+  os::SetLastError(codes::kDiskFull);
+  step = 1;
+  while (step != 2) {
+  }
+  const std::uint32_t own = os::GetLastError();
+  other.join();
   EXPECT_EQ(seenElsewhere, 0u);
-  EXPECT_EQ(os::GetLastError(), codes::kDiskFull);
+  EXPECT_EQ(own, codes::kDiskFull);
 }
 
 TEST(DeadlineAfter, AddsMillisecondsToADayCount) {

@@ -6,6 +6,7 @@
 #include "FaultyProfile.h"
 #include "SettingsFixture.h"
 #include "SystemCodes.h"
+#include "Wine.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ TEST_F(SettingsFile, MissingFileGivesDefaultsAndEmptyLists) {
 }
 
 TEST_F(SettingsFile, SectionValuesShowTheWholeValueAndItsCompanions) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   const std::string longValue = std::string(65531, 'x') + "\nsecond line";
   {
     TSafeIniFile file(path);
@@ -163,6 +165,7 @@ TEST_F(SettingsFile, DestructionFlushesAndSwallowsARefusal) {
 }
 
 TEST_F(SettingsFile, AutoFlushFollowsEveryChange) {
+  SKIP_UNDER_WINE(kWineFlushFails);
   FaultyProfile profile;
   TSafeIniFile file(path);
   file.SetAutoFlush(true);

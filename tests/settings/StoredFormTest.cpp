@@ -3,6 +3,7 @@
 
 #include "ProfileStorage.h"
 #include "SettingsFixture.h"
+#include "Wine.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ TEST_F(StoredForm, LineBreakHandling) {
 }
 
 TEST_F(StoredForm, SeventyThousandLettersSpreadOverTwoChunks) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   const std::string value(70000, 'x');
   EXPECT_EQ(WriteAndRead(value), value);
   EXPECT_EQ(RawKey("S", "K"), std::string(65532, 'x'));
@@ -61,6 +63,7 @@ TEST_F(StoredForm, SeventyThousandLettersSpreadOverTwoChunks) {
 }
 
 TEST_F(StoredForm, ChunkBoundary) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   EXPECT_EQ(WriteAndRead(std::string(65532, 'x')), std::string(65532, 'x'));
   EXPECT_EQ(RawKey("S", "K__$Count"), "<absent>");
 
@@ -70,6 +73,7 @@ TEST_F(StoredForm, ChunkBoundary) {
 }
 
 TEST_F(StoredForm, TokenIsNeverSplitAtTheChunkLimit) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   const std::string value = std::string(65530, 'x') + "\nend";
   EXPECT_EQ(WriteAndRead(value), std::string(65530, 'x') + "\r\nend");
   EXPECT_EQ(RawKey("S", "K"), std::string(65530, 'x'));
@@ -98,6 +102,7 @@ TEST_F(StoredForm, EdgeBytesAreKeptByQuotes) {
 }
 
 TEST_F(StoredForm, EachChunkIsQuotedOnItsOwn) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   const std::string value = std::string(65531, 'x') + "  tail ";
   EXPECT_EQ(WriteAndRead(value), value);
   EXPECT_NE(FileText().find("K__$Line2=\" tail \"\r\n"), std::string::npos);
@@ -107,6 +112,7 @@ TEST_F(StoredForm, EachChunkIsQuotedOnItsOwn) {
 }
 
 TEST_F(StoredForm, EmptyValueLeavesAnEmptyKeyAndNoCompanions) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   WriteAndRead(std::string(70000, 'y'));
   for (const std::string empty : {"", "\r"}) {
     EXPECT_EQ(WriteAndRead(empty), "");
@@ -116,6 +122,7 @@ TEST_F(StoredForm, EmptyValueLeavesAnEmptyKeyAndNoCompanions) {
 }
 
 TEST_F(StoredForm, ShorterValueRemovesEveryLineKeyOfALongerOne) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   WriteAndRead(std::string(4 * 65532 + 10, 'z'));
   EXPECT_EQ(RawKey("S", "K__$Count"), "5");
   EXPECT_EQ(WriteAndRead(std::string(65533, 'w')), std::string(65533, 'w'));
@@ -128,6 +135,7 @@ TEST_F(StoredForm, ShorterValueRemovesEveryLineKeyOfALongerOne) {
 }
 
 TEST_F(StoredForm, CompanionsOfAForeignRewriteAreIgnored) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   WriteAndRead(std::string(70000, 'x'));
   SetRawKey("S", "K", "rewritten by another program");
   TSafeIniFile file(path);
@@ -135,6 +143,7 @@ TEST_F(StoredForm, CompanionsOfAForeignRewriteAreIgnored) {
 }
 
 TEST_F(StoredForm, HashKeyDecidesWhetherLineKeysCount) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   UnitSettingsGuard restore;
   WriteAndRead(std::string(70000, 'x'));
   struct Case {
@@ -156,6 +165,7 @@ TEST_F(StoredForm, HashKeyDecidesWhetherLineKeysCount) {
 }
 
 TEST_F(StoredForm, CountBeyondTheLineKeysPresentAddsNothing) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   WriteAndRead(std::string(70000, 'x'));
   SetRawKey("S", "K__$Count", "9");
   TSafeIniFile file(path);
@@ -174,6 +184,7 @@ TEST_F(StoredForm, OverlongForeignKeyReadsAsItsFirst65534Bytes) {
 }
 
 TEST_F(StoredForm, DeleteRemovesTheValueWithItsCompanions) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   WriteAndRead(std::string(3 * 65532, 'x'));
   SetRawKey("S", "Other", "kept");
   {
@@ -184,6 +195,7 @@ TEST_F(StoredForm, DeleteRemovesTheValueWithItsCompanions) {
 }
 
 TEST_F(StoredForm, CompanionsGoBeforeTheCountThatNamesThem) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   // A writer killed half-way through the removal must leave the count behind, so that the
   // next write finds and removes the rest.
   class DeletionLog : public os::ProfileStorage {
@@ -224,6 +236,7 @@ TEST_F(StoredForm, DeleteWithoutAReadableCountRemovesTheValueKeyAlone) {
 }
 
 TEST_F(StoredForm, PlainModeKeepsTheFirstChunkOnly) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   UnitSettingsGuard restore;
   WriteAndRead(std::string(70000, 'x'));  // segmented: leaves companions behind
   DefaultPlainMode = true;
@@ -239,6 +252,7 @@ TEST_F(StoredForm, PlainModeKeepsTheFirstChunkOnly) {
 }
 
 TEST_F(StoredForm, PlainModeCutsBeforeATokenThatDoesNotFit) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   UnitSettingsGuard restore;
   DefaultPlainMode = true;
   EXPECT_EQ(WriteAndRead(std::string(65530, 'x') + "\nend"), std::string(65530, 'x'));

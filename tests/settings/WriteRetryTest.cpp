@@ -7,6 +7,7 @@
 #include "SettingsFixture.h"
 #include "SystemCodes.h"
 #include "SystemErrors.h"
+#include "Wine.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ TEST_F(WriteRetry, PassingFailureIsCured) {
 }
 
 TEST_F(WriteRetry, AFailedKeyLeavesWhatWasWrittenBeforeIt) {
+  SKIP_UNDER_WINE(kWineLongWrites);
   const std::string oldValue = std::string(65532, 'o') + "old";
   const std::string newValue = std::string(65532, 'n') + std::string(65532, 'm') + "new";
   struct Case {
@@ -88,6 +90,7 @@ TEST_F(WriteRetry, AFailedKeyLeavesWhatWasWrittenBeforeIt) {
 }
 
 TEST_F(WriteRetry, RefusedFlushAfterAWriteIsRetriedThenReported) {
+  SKIP_UNDER_WINE(kWineFlushFails);
   autoFlush = true;
   profile.FailNext(Target::Flushes, codes::kDiskFull, -1);
   EXPECT_EQ(WriteMessage("v"), "TSafeIniFile.WriteString -> " + os::SystemErrorText(codes::kDiskFull) +

@@ -4,9 +4,11 @@
 
 #include <stdexcept>
 
+#include "DateTimeConversions.h"
 #include "DateTimes.h"
 #include "FaultyProfile.h"
 #include "FloatConversions.h"
+#include "FormatSettings.h"
 #include "SettingsFixture.h"
 #include "SystemCodes.h"
 #include "SystemErrors.h"
@@ -200,14 +202,23 @@ TEST_F(TypedValues, PlainIniFilesUseTheLocalesForms) {
   plain.WriteTime("S", "Time", afternoon);
   plain.WriteDateTime("S", "DateTime", afternoon);
   plain.WriteFloat("S", "Float", -0.00001);
+#ifdef _WIN32
+  // The user's own forms: the tests run with the Russian ones.
+  const TFormatSettings locale = os::UserLocaleFormatSettings();
+  EXPECT_EQ(RawKey("S", "Date"), DateToStr(afternoon, locale));
+  EXPECT_EQ(RawKey("S", "Time"), TimeToStr(afternoon, locale));
+  if (locale.ShortDateFormat == "dd.mm.yyyy") EXPECT_EQ(RawKey("S", "Date"), "05.03.2024");
+  const int year = 2024;
+#else
   EXPECT_EQ(RawKey("S", "Date"), "03/05/24");
   EXPECT_EQ(RawKey("S", "Time"), "13:05:09");
   EXPECT_EQ(RawKey("S", "DateTime"), "03/05/24 13:05:09");
+  const int year = CurrentYear() / 100 * 100 + 24;
+#endif
   EXPECT_EQ(RawKey("S", "Float"), "-1E-5");
-  EXPECT_EQ(plain.ReadDate("S", "Date", kDefault), At(CurrentYear() / 100 * 100 + 24, 3, 5));
+  EXPECT_EQ(plain.ReadDate("S", "Date", kDefault), At(year, 3, 5));
   EXPECT_EQ(plain.ReadTime("S", "Time", kDefault), At(1899, 12, 30, 13, 5, 9));
-  EXPECT_EQ(plain.ReadDateTime("S", "DateTime", kDefault),
-            At(CurrentYear() / 100 * 100 + 24, 3, 5, 13, 5, 9));
+  EXPECT_EQ(plain.ReadDateTime("S", "DateTime", kDefault), At(year, 3, 5, 13, 5, 9));
   EXPECT_EQ(plain.ReadFloat("S", "Float", kDefault), -0.00001);
   EXPECT_EQ(plain.ReadDate("S", "Time", kDefault), kDefault);
   EXPECT_EQ(plain.ReadFloat("S", "Absent", kDefault), kDefault);
