@@ -23,7 +23,8 @@ build-win: build
 run: build
 	@scripts/run-app.sh $(BUILD_DIR)
 
-# Release builds with Debian's hardening flags (all of them), packaged into $(PACKAGE_DIR).
+# Release builds, the Linux one with Debian's hardening flags (all of them), packaged into
+# $(PACKAGE_DIR): the Debian package, the Windows installer and a zip of the Windows programs.
 BUILD_FLAG = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package: deps
 	@rm -rf $(PACKAGE_DIR)
@@ -32,6 +33,9 @@ package: deps
 	  -DCMAKE_CXX_FLAGS="$$($(BUILD_FLAG) CPPFLAGS) $$($(BUILD_FLAG) CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILD_FLAG) LDFLAGS)" >/dev/null
 	@cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS) --target package
+	@cmake -S . -B $(WIN_BUILD_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DSAFEINI_PACKAGE_DIR=$(PACKAGE_DIR) >/dev/null
+	@cmake --build $(WIN_BUILD_DIR) -j $(JOBS) --target package
 	@echo "Packages made in $(PACKAGE_DIR):" && ls -1 $(PACKAGE_DIR)
 
 # The fuzzers and the package test run first, so that CTest's summary closes the output.

@@ -14,6 +14,8 @@ packages=(
   # The Windows build: the MinGW-w64 cross compilers, GoogleTest's sources to cross-build it,
   # Wine to run the Windows tests, and the Russian locale that gives Wine code page 1251.
   g++-mingw-w64-x86-64-posix googletest wine64 locales python3
+  # The Windows program's icon made from Linux's picture, and its resources read in a test.
+  icoutils python3-pefile
 )
 
 missing=()

@@ -3,13 +3,12 @@
 //                 box comes first, then the window with its texts as described
 //   slow-write    every write is refused for a reason that may pass (the file busy): each press
 //                 retries its write for a second, then shows the error box
-#include <errno.h>
-
 #include <cstdio>
 #include <string>
 
 #include "FaultyProfile.h"
 #include "Program.h"
+#include "SystemCodes.h"
 
 int main(int argc, char** argv) {
   const std::string fault = argc == 2 ? argv[1] : "";
@@ -17,7 +16,7 @@ int main(int argc, char** argv) {
   if (fault == "failed-read") {
     profile.FailNext(FaultyProfile::Target::Reads, 0);
   } else if (fault == "slow-write") {
-    profile.FailNext(FaultyProfile::Target::KeyWrites, EBUSY, -1);
+    profile.FailNext(FaultyProfile::Target::KeyWrites, codes::kBusy, -1);
   } else {
     std::fprintf(stderr, "usage: statswitch failed-read | slow-write\n");
     return 2;

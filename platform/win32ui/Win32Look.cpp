@@ -1,0 +1,37 @@
+#include "Win32Look.h"
+
+namespace forms::win32 {
+
+namespace {
+
+constexpr UINT kTextCodePage = 1251;
+
+}  // namespace
+
+std::wstring ToWide(const std::string& text) {
+  if (text.empty()) return {};
+  const int length = MultiByteToWideChar(kTextCodePage, 0, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(kTextCodePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                      length);
+  return wide;
+}
+
+COLORREF ToColorRef(TColor color) {
+  // An RGB value is laid out as the system's own.
+  return IsSystemColor(color) ? GetSysColor(static_cast<int>(color & 0xFF)) : color;
+}
+
+// A negative height asks for the character height, without the internal leading: the height
+// the description gives.
+FontHandle::FontHandle(const TFont& font)
+    : font_(CreateFontW(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+                        FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, ToWide(font.Name).c_str())) {}
+
+FontHandle::~FontHandle() {
+  if (font_) DeleteObject(font_);
+}
+
+}  // namespace forms::win32
