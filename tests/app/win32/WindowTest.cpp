@@ -251,13 +251,16 @@ TEST_F(WindowTest, PressShowsTheNewStateWhileItsWriteIsRetried) {
   ExpectShows(kEnabled);
   PressKey(window_, VK_SPACE);
   const DWORD pressed = GetTickCount();
+  // The new state must reach the screen while the write is still being retried, that is
+  // before the error box that ends the retries; a slow machine only makes the wait longer.
   bool painted = false;
-  while (!painted && GetTickCount() - pressed < 800) {
-    painted = PixelsOfColour(label3_, kRed) > 20;
-    if (!painted) Sleep(20);
+  bool boxUp = false;
+  while (!painted && !boxUp && GetTickCount() - pressed < 10000) {
+    boxUp = program_->Shows(kBoxCaption);
+    painted = !boxUp && PixelsOfColour(label3_, kRed) > 20;
+    if (!painted && !boxUp) Sleep(20);
   }
   EXPECT_TRUE(painted) << "the new state waited for the write";
-  EXPECT_FALSE(program_->Shows(kBoxCaption)) << "the write was not retried";
   HWND box = ErrorBox();
   ASSERT_NE(box, nullptr);
   EXPECT_GE(GetTickCount() - pressed, 900u);
