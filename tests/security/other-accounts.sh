@@ -62,6 +62,10 @@ section() {
 }
 pass() { ((failures == section_failures)) && echo "ok: $*"; }
 
+# The accounts have fixed names, so two runs on one machine (two checkouts) take turns; the
+# lock lies in root's own /run, where no other account can plant it.
+exec 9>/run/safeini-other-accounts.lock
+flock 9
 remove_accounts  # left over from a run that could not clean up
 groupadd "$group" || exit 1
 for account in "$mallory" "$bob"; do
