@@ -2,6 +2,8 @@
 // accounts and sessions: its name comes from the file's path, and every object for that path,
 // spelt up to letter case and the characters a lock name may not hold, reaches the same lock.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "CodePage.h"
@@ -22,8 +24,14 @@ void CollapseBackslashes(std::string& name) {
 }
 
 void ReplaceReservedCharacters(std::string& name) {
+  // A table, so that each character costs one look-up: every settings object builds its name.
+  static constexpr auto reserved = [] {
+    std::array<bool, 256> table{};
+    for (char c : kReservedCharacters) table[static_cast<unsigned char>(c)] = true;
+    return table;
+  }();
   for (char& c : name) {
-    if (kReservedCharacters.find(c) != std::string_view::npos) c = '_';
+    if (reserved[static_cast<unsigned char>(c)]) c = '_';
   }
 }
 
@@ -34,7 +42,8 @@ void ReplaceReservedCharacters(std::string& name) {
 }  // namespace
 
 std::string BuildLockName(const std::string& prefix, const std::string& filePath) {
-  std::string name = prefix + os::LowerCase(filePath);
+  std::string name = prefix + filePath;
+  os::CharLowerBuffA(name.data() + prefix.size(), static_cast<std::uint32_t>(filePath.size()));
   CollapseBackslashes(name);
   ReplaceReservedCharacters(name);
   return name;

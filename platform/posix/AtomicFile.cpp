@@ -67,9 +67,14 @@ int SyncDirectory(const std::string& directory) {
   return 0;
 }
 
-// ".name.", beside `target`: the beginning of the names of the files that help to write it.
+// ".name.", beside `target`: the beginning of the names of the files that help to write it,
+// with room for the ending each of them adds. Every read looks for one of them.
 std::string HelperPrefix(const std::string& target) {
-  return DirectoryOf(target) + "/." + NameOf(target).substr(0, kLongestNamePart) + ".";
+  const std::string_view name =
+      std::string_view(target).substr(target.rfind('/') + 1, kLongestNamePart);
+  std::string prefix = DirectoryOf(target);
+  prefix.reserve(prefix.size() + name.size() + 3 + kRandomDigits + kTemporarySuffix.size());
+  return prefix.append("/.").append(name).append(".");
 }
 
 // Runs `create` with new names, which nobody can foresee, until one is free: nothing planted
@@ -337,11 +342,11 @@ int FinishInterruptedWrite(const std::string& target) {
   }
 }
 
-void FinishInterruptedWriteBeforeReading(const std::string& path) {
-  std::string target;
-  if (ResolveLinks(path, target) != 0 || !Exists(UndoPath(target, 0))) return;
+bool FinishInterruptedWriteBeforeReading(const std::string& target) {
+  if (!Exists(UndoPath(target, 0))) return false;
   DirectoryLock lock;
   if (lock.Acquire(DirectoryOf(target)) == 0 && lock.Held()) FinishInterruptedWrite(target);
+  return true;
 }
 
 int SyncFile(const std::string& path) {

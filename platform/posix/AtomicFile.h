@@ -28,9 +28,10 @@ int ReplaceFile(const std::string& target, std::string_view content, const struc
 int FinishInterruptedWrite(const std::string& target);
 
 // For readers, who take no directory lock otherwise: finishes a cut-off write of the file
-// `path` (links followed) before it is read, when there is one and the directory lock can be
-// had. A reader that may not write the file leaves that to the next one who may.
-void FinishInterruptedWriteBeforeReading(const std::string& path);
+// `target` (a path that is no symbolic link) before it is read, when there is one and the
+// directory lock can be had. A reader that may not write the file leaves that to the next one
+// who may. Returns whether there was one, so that the reader looks at the file afresh.
+bool FinishInterruptedWriteBeforeReading(const std::string& target);
 
 // Makes the file's content and its name durable: fsync of the file, when there is one, and of
 // its directory. Returns 0 or an errno value (ENOENT for a missing directory).

@@ -88,13 +88,21 @@ bool FileSignature::operator==(const FileSignature& other) const {
 }
 
 int DocumentCache::Load(const std::string& path, LoadedFile& file) {
-  file = {EmptyDocument(), std::nullopt};
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    if (errno != ENOENT && errno != ENOTDIR) return errno;
+  if (::stat(path.c_str(), &status) == 0) return Load(path, status, file);
+  if (errno == ENOENT || errno == ENOTDIR) return Load(path, std::nullopt, file);
+  file = {EmptyDocument(), std::nullopt};
+  return errno;
+}
+
+int DocumentCache::Load(const std::string& path, const std::optional<struct stat>& found,
+                        LoadedFile& file) {
+  file = {EmptyDocument(), std::nullopt};
+  if (!found) {
     Forget(path);
     return 0;
   }
+  struct stat status = *found;
   if (S_ISDIR(status.st_mode)) return EISDIR;
   if (!S_ISREG(status.st_mode)) return EACCES;
 

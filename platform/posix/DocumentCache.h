@@ -38,6 +38,9 @@ class DocumentCache {
   // is no error), or an errno: EISDIR for a directory, EACCES for a file that is not a regular
   // one or cannot be read; `file` then holds an empty document.
   int Load(const std::string& path, LoadedFile& file);
+  // The same for a caller who has just looked at the file: `status` is what stat() says of
+  // it, none when nothing is there.
+  int Load(const std::string& path, const std::optional<struct stat>& status, LoadedFile& file);
 
   // Takes `text`, just written by this process to the file `status` describes (in UTF-16
   // when `unicode`), as the current document of `path`.

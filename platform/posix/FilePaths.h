@@ -2,6 +2,9 @@
 // Path pieces the writer needs: the file a chain of symbolic links finally names, and the
 // directory and the name of a path.
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <string>
 
 namespace os::ini {
@@ -12,6 +15,9 @@ namespace os::ini {
 // another account left in a sticky world-writable directory, which the kernel would not
 // follow either).
 int ResolveLinks(const std::string& path, std::string& target);
+// The same, also telling what is at `target` as lstat() found it while resolving, none when
+// nothing is there: a reader gets the file's status from the same call.
+int ResolveLinks(const std::string& path, std::string& target, std::optional<struct stat>& status);
 
 // 0 when `path` names a directory; otherwise an errno value (ENOTDIR when it is something
 // else).

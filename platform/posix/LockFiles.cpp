@@ -81,10 +81,11 @@ bool HasAccessList(const std::string& path) {
 }
 
 // 1 when the open descriptor `fd` is a usable lock file, 0 when it is not, -1 with errno set
-// when that cannot be told.
-int IsUsable(int fd, mode_t mode) {
+// when that cannot be told. Sets `opened` to the file.
+int IsUsable(int fd, mode_t mode, FileId& opened) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return -1;
+  opened = {status.st_dev, status.st_ino};
   return Usable(status, mode, HasAccessList(fd)) ? 1 : 0;
 }
 
@@ -101,7 +102,9 @@ bool UnusableForAll(const std::string& path, mode_t mode) {
 // until fchmod, and one of them opening it just then would find no usable lock. The draft name
 // is random, so nothing planted can stand in its way; link never replaces a file: EEXIST means
 // another process published a lock file first, or something was planted there meanwhile.
-int PublishLockFile(const std::string& directory, const std::string& path, mode_t mode) {
+// Sets `opened` to the file made.
+int PublishLockFile(const std::string& directory, const std::string& path, mode_t mode,
+                    FileId& opened) {
   for (;;) {
     const std::string draft = directory + "/" + std::string(kDraftPrefix) + RandomHexDigits();
     int fd = ::open(draft.c_str(), kOpenFlags | O_CREAT | O_EXCL, mode);
@@ -109,8 +112,11 @@ int PublishLockFile(const std::string& directory, const std::string& path, mode_
       if (errno == EEXIST) continue;
       return -1;
     }
+    struct stat status {};
     int result = ::fchmod(fd, mode);
+    if (result == 0) result = ::fstat(fd, &status);
     if (result == 0) result = ::link(draft.c_str(), path.c_str());
+    opened = {status.st_dev, status.st_ino};
     const int error = errno;
     ::unlink(draft.c_str());
     if (result == 0) return fd;
@@ -120,15 +126,16 @@ int PublishLockFile(const std::string& directory, const std::string& path, mode_
   }
 }
 
-// Opens or creates the lock file at `path`: the descriptor, -1 with errno set, or kTakenByOther
-// when the entry there cannot stand for a lock.
-int OpenCandidate(const std::string& directory, const std::string& path, mode_t mode) {
+// Opens or creates the lock file at `path`: the descriptor with `opened` set to its file, -1
+// with errno set, or kTakenByOther when the entry there cannot stand for a lock.
+int OpenCandidate(const std::string& directory, const std::string& path, mode_t mode,
+                  FileId& opened) {
   for (;;) {
     // Open first and create only what is missing: with fs.protected_regular an O_CREAT open of
     // another account's file in a sticky directory fails even though the file exists.
     int fd = ::open(path.c_str(), kOpenFlags);
     if (fd >= 0) {
-      const int usable = IsUsable(fd, mode);
+      const int usable = IsUsable(fd, mode, opened);
       const int error = errno;
       if (usable == 1) return fd;
       ::close(fd);
@@ -136,7 +143,7 @@ int OpenCandidate(const std::string& directory, const std::string& path, mode_t 
       return usable == 0 ? kTakenByOther : -1;
     }
     if (errno != ENOENT) return UnusableForAll(path, mode) ? kTakenByOther : -1;
-    fd = PublishLockFile(directory, path, mode);
+    fd = PublishLockFile(directory, path, mode, opened);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
 }
@@ -173,29 +180,30 @@ std::string LockCandidateName(const std::string& fileName, std::uint32_t candida
 }
 
 int OpenLockFile(const std::string& directory, const std::string& fileName, mode_t mode,
-                 std::string& chosen) {
+                 std::string& chosen, FileId& opened) {
   for (std::uint32_t candidate = 0;; ++candidate) {
     chosen = LockCandidateName(fileName, candidate);
-    const int fd = OpenCandidate(directory, directory + "/" + chosen, mode);
+    const int fd = OpenCandidate(directory, directory + "/" + chosen, mode, opened);
     if (fd != kTakenByOther) return fd;
   }
 }
 
-Standing StandingOf(int fd, const std::string& directory, const std::string& fileName,
+Standing StandingOf(const FileId& opened, const std::string& directory, const std::string& fileName,
                     const std::string& chosen, mode_t mode) {
-  for (std::uint32_t candidate = 0;; ++candidate) {
+  // The places before the chosen one, which are none when it is the first.
+  for (std::uint32_t candidate = 0; chosen != fileName; ++candidate) {
     const std::string name = LockCandidateName(fileName, candidate);
     if (name == chosen) break;
     if (!UnusableForAll(directory + "/" + name, mode)) return Standing::kMoved;
   }
-  struct stat opened {};
+  // When the place still names the opened file, what lstat says of it is the file's present
+  // owner and bits.
   struct stat named {};
-  if (::fstat(fd, &opened) != 0 || ::lstat((directory + "/" + chosen).c_str(), &named) != 0 ||
-      opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
-      !Usable(opened, mode, false)) {
+  if (::lstat((directory + "/" + chosen).c_str(), &named) != 0 || named.st_dev != opened.device ||
+      named.st_ino != opened.inode || !Usable(named, mode, false)) {
     return Standing::kMoved;
   }
-  const bool ownedByTrusted = opened.st_uid == 0 || opened.st_uid == ::geteuid();
+  const bool ownedByTrusted = named.st_uid == 0 || named.st_uid == ::geteuid();
   return ownedByTrusted && chosen == fileName ? Standing::kFirm : Standing::kFragile;
 }
 

@@ -24,15 +24,22 @@ std::string LockFileName(std::string_view name);
 // alike, for the next one.
 std::string LockCandidateName(const std::string& fileName, std::uint32_t candidate);
 
+// Which file a descriptor is open on; that never changes while it is open.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
 // Opens the lock file `fileName` in `directory` for reading, which is all that an flock needs:
 // at the first of its candidate places that holds a usable lock file (a regular file with the
 // permission bits `mode`), or is free, in which case the file is created there with those
 // bits, whatever the umask. Links are never followed and FIFOs never waited on. Returns the
-// descriptor (close-on-exec) with `chosen` naming the place, or -1 with errno set.
+// descriptor (close-on-exec) with `chosen` naming the place and `opened` the file, or -1 with
+// errno set.
 int OpenLockFile(const std::string& directory, const std::string& fileName, mode_t mode,
-                 std::string& chosen);
+                 std::string& chosen, FileId& opened);
 
-// Where the lock file opened as `fd` at the place `chosen` stands for newcomers to the lock
+// Where the lock file `opened`, opened at the place `chosen`, stands for newcomers to the lock
 // file `fileName` in `directory`.
 enum class Standing {
   // Newcomers go elsewhere: an account removed what it planted at an earlier place, or removed
@@ -45,7 +52,7 @@ enum class Standing {
   // theirs, at the first place.
   kFirm,
 };
-Standing StandingOf(int fd, const std::string& directory, const std::string& fileName,
+Standing StandingOf(const FileId& opened, const std::string& directory, const std::string& fileName,
                     const std::string& chosen, mode_t mode);
 
 // Waits, without limit, until this process holds the guard of the lock file `fileName` in

@@ -69,10 +69,20 @@ class LockTable {
  public:
   LockTable() { pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
 
-  std::shared_ptr<ProcessLock> Open(const std::string& directory, const std::string& fileName,
+  std::shared_ptr<ProcessLock> Open(const std::string& directory, const std::string& name,
                                     mode_t mode) {
     std::vector<std::shared_ptr<ProcessLock>> dropped;  // let go of after the mutex below
     std::lock_guard guard(mutex_);
+    // A lock opened again by the name it was opened by needs no file name derived and looked
+    // up: a settings file opens its lock for every operation of the window.
+    for (const auto& kept : recent_) {
+      if (kept->name == name && kept->directory == directory) {
+        std::shared_ptr<ProcessLock> entry = kept;  // KeepOpen moves it within recent_
+        KeepOpen(entry, dropped);
+        return entry;
+      }
+    }
+    std::string fileName = LockFileName(name);
     const std::string key = KeyOf(directory, fileName);
     std::weak_ptr<ProcessLock>& slot = entries_[key];
     if (auto entry = slot.lock()) {
@@ -80,14 +90,16 @@ class LockTable {
       return entry;
     }
     std::string chosen;
-    const int fd = OpenLockFile(directory, fileName, mode, chosen);
+    FileId opened;
+    const int fd = OpenLockFile(directory, fileName, mode, chosen, opened);
     if (fd < 0) {
       const int error = errno;
       entries_.erase(key);
       errno = error;
       return nullptr;
     }
-    auto entry = std::make_shared<ProcessLock>(directory, fileName, mode, std::move(chosen), fd);
+    auto entry = std::make_shared<ProcessLock>(directory, name, std::move(fileName), mode,
+                                               std::move(chosen), opened, fd);
     slot = entry;
     KeepOpen(entry, dropped);
     return entry;
@@ -110,6 +122,7 @@ class LockTable {
   // the rest of a short read.
   void KeepOpen(const std::shared_ptr<ProcessLock>& entry,
                 std::vector<std::shared_ptr<ProcessLock>>& dropped) {
+    if (!recent_.empty() && recent_.front() == entry) return;
     std::erase(recent_, entry);
     recent_.push_front(entry);
     if (recent_.size() > kKeptOpen) {
@@ -140,7 +153,8 @@ void Renew(ProcessLock& entry) {
   entry.owner = {};
   entry.entries = 0;
   if (entry.guard >= 0) close(std::exchange(entry.guard, -1));  // the parent's, which it keeps
-  const int fd = OpenLockFile(entry.directory, entry.fileName, entry.mode, entry.chosen);
+  const int fd =
+      OpenLockFile(entry.directory, entry.fileName, entry.mode, entry.chosen, entry.opened);
   close(entry.fd);
   entry.fd = fd;
   entry.fresh = true;
@@ -149,12 +163,14 @@ void Renew(ProcessLock& entry) {
 // Points the entry's descriptor at the lock file newcomers now use, keeping its number.
 int Reopen(ProcessLock& entry) {
   std::string chosen;
-  const int fd = OpenLockFile(entry.directory, entry.fileName, entry.mode, chosen);
+  FileId opened;
+  const int fd = OpenLockFile(entry.directory, entry.fileName, entry.mode, chosen, opened);
   if (fd < 0) return errno;
   const int error = dup3(fd, entry.fd, O_CLOEXEC) < 0 ? errno : 0;
   close(fd);
   if (error == 0) {
     entry.chosen = std::move(chosen);
+    entry.opened = opened;
     entry.fresh = true;
   }
   return error;
@@ -181,12 +197,14 @@ void LockTable::AfterForkInChild() {
 
 }  // namespace
 
-ProcessLock::ProcessLock(std::string directory, std::string fileName, mode_t mode,
-                         std::string chosen, int fd)
+ProcessLock::ProcessLock(std::string directory, std::string name, std::string fileName, mode_t mode,
+                         std::string chosen, FileId opened, int fd)
     : directory(std::move(directory)),
+      name(std::move(name)),
       fileName(std::move(fileName)),
       mode(mode),
       chosen(std::move(chosen)),
+      opened(opened),
       fd(fd) {}
 
 ProcessLock::~ProcessLock() {
@@ -194,9 +212,9 @@ ProcessLock::~ProcessLock() {
   Table().Forget(KeyOf(directory, fileName));
 }
 
-std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory,
-                                             const std::string& fileName, mode_t mode) {
-  return Table().Open(directory, fileName, mode);
+std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory, const std::string& name,
+                                             mode_t mode) {
+  return Table().Open(directory, name, mode);
 }
 
 int TakeProcessLock(ProcessLock& entry) {
@@ -206,7 +224,7 @@ int TakeProcessLock(ProcessLock& entry) {
     while ((result = flock(entry.fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
     if (result != 0) return errno;
-    standing = StandingOf(entry.fd, entry.directory, entry.fileName, entry.chosen, entry.mode);
+    standing = StandingOf(entry.opened, entry.directory, entry.fileName, entry.chosen, entry.mode);
     if (standing != Standing::kMoved) break;
     flock(entry.fd, LOCK_UN);
     if (int error = Reopen(entry)) return error;

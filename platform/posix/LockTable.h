@@ -11,22 +11,27 @@
 #include <string>
 #include <thread>
 
+#include "LockFiles.h"
+
 namespace os::posix {
 
 // The process's part of one named lock, shared by every handle to it.
 struct ProcessLock {
-  ProcessLock(std::string directory, std::string fileName, mode_t mode, std::string chosen, int fd);
+  ProcessLock(std::string directory, std::string name, std::string fileName, mode_t mode,
+              std::string chosen, FileId opened, int fd);
   ~ProcessLock();
   ProcessLock(const ProcessLock&) = delete;
   ProcessLock& operator=(const ProcessLock&) = delete;
 
   const std::string directory;
+  const std::string name;  // the lock's name when the process first opened it
   const std::string fileName;
   const mode_t mode;  // the permission bits of the file, should it have to be made again
-  // The place of the lock file that the description below is open on, and the description,
-  // which the process flocks. Both change only in the hands of the owning thread, and the
-  // descriptor's number never does.
+  // The place of the lock file that the description below is open on, the file, and the
+  // description, which the process flocks. They change only in the hands of the owning thread,
+  // and the descriptor's number never does.
   std::string chosen;
+  FileId opened;
   int fd;
   int guard = -1;     // the descriptor that holds the lock's guard while the process owns it
   bool fresh = true;  // the place has not been taken since the process came to it
@@ -37,11 +42,11 @@ struct ProcessLock {
   std::uint32_t entries = 0;         // how often the owner entered it
 };
 
-// The process's part of the lock file `fileName` in `directory`: the one it has already, else a
-// new one on the file, opened or created with `mode`. Null with errno set when the file cannot
-// be opened.
-std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory,
-                                             const std::string& fileName, mode_t mode);
+// The process's part of the lock `name`, whose file is in `directory`: the one it has already,
+// else a new one on the file, opened or created with `mode`. Null with errno set when the file
+// cannot be opened.
+std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory, const std::string& name,
+                                             mode_t mode);
 
 // Takes the flock of `entry`, whose owner the calling thread has just become, waiting without
 // limit, then its guard where needed. When the lock file has meanwhile been removed or replaced

@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "FileLocks.h"
-#include "LockFiles.h"
 #include "LockTable.h"
 #include "SystemErrors.h"
 
@@ -53,8 +52,8 @@ bool FileLocks::AllowWaitAndReleaseOnly(LockSecurity& security) {
 }
 
 LockHandle FileLocks::CreateNamedLock(const std::string& name, const LockSecurity& security) {
-  auto entry = OpenProcessLock(directory_, LockFileName(name),
-                               static_cast<const FileLockSecurity&>(security).mode);
+  auto entry =
+      OpenProcessLock(directory_, name, static_cast<const FileLockSecurity&>(security).mode);
   if (!entry) {
     Fail(errno);
     return nullptr;

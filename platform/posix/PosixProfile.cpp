@@ -150,12 +150,23 @@ PosixProfile::Group* PosixProfile::FindGroup(std::string_view path) {
 }
 
 std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
-  FinishInterruptedWriteBeforeReading(path);
-  std::lock_guard guard(mutex_);
-  Group* group = FindGroup(path);
+  std::unique_lock guard(mutex_);
+  Group* group = FindGroup(path);  // stays: only this thread ends its groups
   if (!group || !group->base) {
-    LoadedFile file;
-    cache_.Load(path, file);  // a file that cannot be read reads as a missing one
+    // Not under the mutex: finishing a cut-off write waits for the directory lock.
+    guard.unlock();
+    std::string target;
+    std::optional<struct stat> status;
+    const bool resolved = ResolveLinks(path, target, status) == 0;
+    // A cut-off write that was found may have changed the file since the status was taken.
+    const bool statusCurrent = resolved && !FinishInterruptedWriteBeforeReading(target);
+    guard.lock();
+    LoadedFile file;  // a file that cannot be read reads as a missing one
+    if (statusCurrent) {
+      cache_.Load(target, status, file);
+    } else {
+      cache_.Load(resolved ? target : path, file);
+    }
     if (!group) return file.document;
     group->base = std::move(file.document);
   }
