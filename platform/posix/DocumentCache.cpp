@@ -106,9 +106,9 @@ int DocumentCache::Load(const std::string& path, const std::optional<struct stat
   if (S_ISDIR(status.st_mode)) return EISDIR;
   if (!S_ISREG(status.st_mode)) return EACCES;
 
-  Entry* entry = Find(path);
-  if (entry && entry->settled && entry->signature == FileSignature::Of(status)) {
-    file = {entry->document, status, entry->unicode};
+  if (Knows(path, status)) {
+    const Entry& entry = entries_.front();  // Knows put it first
+    file = {entry.document, status, entry.unicode};
     return 0;
   }
   std::string text;
@@ -119,6 +119,11 @@ int DocumentCache::Load(const std::string& path, const std::optional<struct stat
   Store({path, FileSignature::Of(status), IsSettled(status.st_ctim), unicode, document});
   file = {std::move(document), status, unicode};
   return 0;
+}
+
+bool DocumentCache::Knows(const std::string& path, const struct stat& status) {
+  const Entry* entry = Find(path);
+  return entry && entry->settled && entry->signature == FileSignature::Of(status);
 }
 
 // Trusted at once: the engine's writers replace the file under the directory lock, so the

@@ -42,6 +42,10 @@ class DocumentCache {
   // it, none when nothing is there.
   int Load(const std::string& path, const std::optional<struct stat>& status, LoadedFile& file);
 
+  // Whether the file `status` describes is, by its signature, the one the entry of `path` was
+  // read from, with times old enough to tell any later change: its content is known as it is.
+  bool Knows(const std::string& path, const struct stat& status);
+
   // Takes `text`, just written by this process to the file `status` describes (in UTF-16
   // when `unicode`), as the current document of `path`.
   void Adopt(const std::string& path, std::string text, const struct stat& status, bool unicode);

@@ -153,14 +153,21 @@ std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
   std::unique_lock guard(mutex_);
   Group* group = FindGroup(path);  // stays: only this thread ends its groups
   if (!group || !group->base) {
-    // Not under the mutex: finishing a cut-off write waits for the directory lock.
     guard.unlock();
     std::string target;
     std::optional<struct stat> status;
     const bool resolved = ResolveLinks(path, target, status) == 0;
-    // A cut-off write that was found may have changed the file since the status was taken.
-    const bool statusCurrent = resolved && !FinishInterruptedWriteBeforeReading(target);
     guard.lock();
+    // Every document the cache holds of a resolved path was read after a look for a cut-off
+    // write, and such a write changes the file's times: a file that still matches a settled
+    // entry has none to finish, and costs no look.
+    bool statusCurrent = resolved;
+    if (resolved && !(status && cache_.Knows(target, *status))) {
+      guard.unlock();  // finishing a cut-off write waits for the directory lock
+      // One that was found may have changed the file since the status was taken.
+      statusCurrent = !FinishInterruptedWriteBeforeReading(target);
+      guard.lock();
+    }
     LoadedFile file;  // a file that cannot be read reads as a missing one
     if (statusCurrent) {
       cache_.Load(target, status, file);

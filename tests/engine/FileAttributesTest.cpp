@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "EngineTest.h"
 
@@ -88,6 +90,17 @@ TEST_F(InterruptedWriteTest, KeptOldContentIsPutBackBeforeReading) {
   LeaveCutWrite("[s]\r\nk=old\r\n", geteuid());
   EXPECT_EQ(Read("s", "k"), "old");
   EXPECT_EQ(Bytes(), "[s]\r\nk=old\r\n");
+  EXPECT_EQ(EntriesIn(dir_.Path()), 1u);
+}
+
+// A reader keeps the file it read while the file stays as it was; a cut-off write changes the
+// file, so it is put back before the next read all the same.
+TEST_F(InterruptedWriteTest, CutWriteAfterAReadIsPutBackBeforeTheNextRead) {
+  Given("[s]\r\nk=old\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // old enough to be kept
+  EXPECT_EQ(Read("s", "k"), "old");
+  LeaveCutWrite("[s]\r\nk=old\r\n", geteuid());
+  EXPECT_EQ(Read("s", "k"), "old");
   EXPECT_EQ(EntriesIn(dir_.Path()), 1u);
 }
 
