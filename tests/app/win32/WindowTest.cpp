@@ -10,6 +10,7 @@
 #include <string>
 
 #include "RunningWindow.h"
+#include "Wine.h"
 
 namespace {
 
@@ -247,6 +248,10 @@ TEST_F(WindowTest, FailedWriteShowsTheBoxOverTheWindowWhichKeepsTheNewState) {
 }
 
 TEST_F(WindowTest, PressShowsTheNewStateWhileItsWriteIsRetried) {
+  SKIP_UNDER_WINE(
+      "Wine hands a window's new pixels to the X screen when it next flushes the window's "
+      "surface, which a thread busy retrying its write may not do before the write ends; "
+      "Windows shows a repaint at once");
   Open(faulty, "slow-write");  // every write refused for a second, then given up
   ExpectShows(kEnabled);
   PressKey(window_, VK_SPACE);
