@@ -16,6 +16,8 @@ packages=(
   g++-mingw-w64-x86-64-posix googletest wine64 locales python3
   # The Windows program's icon made from Linux's picture, and its resources read in a test.
   icoutils python3-pefile
+  # The Windows installer.
+  nsis
 )
 
 missing=()
