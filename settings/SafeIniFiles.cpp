@@ -2,8 +2,6 @@
 // error context each operation adds to what fails inside it.
 #include "SafeIniFiles.h"
 
-#include <mutex>
-
 #include "ErrorContext.h"
 #include "Exceptions.h"
 #include "KeyGroup.h"
@@ -12,34 +10,9 @@
 #include "ProfileStorage.h"
 #include "WriteRetry.h"
 
-namespace {
-
-// The lock name of the file whose object was made last. The window makes an object for every
-// operation on the same file, and a file's lock name never changes.
-std::string LockNameOf(const std::string& fileName) {
-  struct Last {
-    std::mutex mutex;
-    std::string file;
-    std::string lockName;  // empty until the first object
-  };
-  // Never destroyed: objects may still be made while the process exits.
-  static Last* const last = new Last;
-  // Never waited for: a busy memo, or one a fork left locked in a child, only costs the
-  // building of the name.
-  std::unique_lock guard(last->mutex, std::try_to_lock);
-  if (!guard) return BuildLockName(LockNamePrefix, fileName);
-  if (last->lockName.empty() || fileName != last->file) {
-    last->lockName = BuildLockName(LockNamePrefix, fileName);
-    last->file = fileName;
-  }
-  return last->lockName;
-}
-
-}  // namespace
-
 TSafeIniFile::TSafeIniFile(const std::string& fileName)
     : TIniFile(fileName),
-      FLockHandle(CreateFileLock(LockNameOf(fileName))),
+      FLockHandle(CreateFileLock(BuildLockName(LockNamePrefix, fileName))),
       FPlainMode(DefaultPlainMode) {}
 
 TSafeIniFile::~TSafeIniFile() {
