@@ -1,7 +1,7 @@
 #include "Program.h"
 
-#include "Forms.h"
 #include "Unit1.h"
+#include "forms/Forms.h"
 
 void RunProgram() {
   Application->Initialize();

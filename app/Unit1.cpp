@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "SafeIniFiles.h"
-#include "tools.h"
+#include "common/tools.h"
+#include "settings/SafeIniFiles.h"
 
 TForm1* Form1 = nullptr;
 

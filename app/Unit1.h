@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Forms.h"
+#include "forms/Forms.h"
 
 class TForm1 : public TForm {
  public:

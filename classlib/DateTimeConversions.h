@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "Clock.h"
+#include "DateTime.h"
 #include "FormatSettings.h"
 
 // The day of a valid date (year 1 to 9999), the time of day of a valid time (hours below

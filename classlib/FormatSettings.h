@@ -21,10 +21,5 @@ struct TFormatSettings {
   // in the current century.
 };
 
-namespace os {
-
-// The formats of the user's locale. Linux has no such per-user setting the program could
-// rely on, so there the C locale's formats stand in for it.
+// The formats of the user's locale, in the class library's letters.
 TFormatSettings UserLocaleFormatSettings();
-
-}  // namespace os

@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "CodePage.h"
 #include "DateTimeConversions.h"
 #include "Exceptions.h"
 #include "FloatConversions.h"
 #include "FormatSettings.h"
 #include "IntConversions.h"
-#include "ProfileStorage.h"
+#include "os/CodePage.h"
+#include "os/ProfileStorage.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ namespace {
 
 // The base class keeps typed values in the user's own formats.
 const TFormatSettings& LocaleFormats() {
-  static const TFormatSettings formats = os::UserLocaleFormatSettings();
+  static const TFormatSettings formats = UserLocaleFormatSettings();
   return formats;
 }
 

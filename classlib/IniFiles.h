@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Clock.h"
+#include "DateTime.h"
 #include "Exceptions.h"
 #include "Strings.h"
 

@@ -2,7 +2,7 @@
 #include <ostream>
 
 #include "Command.h"
-#include "SafeIniFiles.h"
+#include "settings/SafeIniFiles.h"
 
 namespace cli {
 namespace {

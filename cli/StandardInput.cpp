@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Exceptions.h"
+#include "classlib/Exceptions.h"
 
 namespace cli {
 

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "Command.h"
-#include "IntConversions.h"
-#include "SafeIniFiles.h"
+#include "classlib/IntConversions.h"
+#include "settings/SafeIniFiles.h"
 
 namespace cli {
 namespace {

@@ -3,10 +3,10 @@
 #include <ostream>
 
 #include "Command.h"
-#include "DateTimeConversions.h"
-#include "FloatConversions.h"
-#include "SafeIniFiles.h"
-#include "ValueFormats.h"
+#include "classlib/DateTimeConversions.h"
+#include "classlib/FloatConversions.h"
+#include "settings/SafeIniFiles.h"
+#include "settings/ValueFormats.h"
 
 namespace cli {
 namespace {

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "Command.h"
-#include "Exceptions.h"
-#include "SafeIniFiles.h"
 #include "StandardInput.h"
-#include "StandardStreams.h"
+#include "classlib/Exceptions.h"
+#include "os/StandardStreams.h"
+#include "settings/SafeIniFiles.h"
 
 namespace {
 

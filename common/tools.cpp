@@ -1,6 +1,6 @@
 #include "tools.h"
 
-#include "WindowsDirectory.h"
+#include "os/WindowsDirectory.h"
 
 namespace {
 constexpr std::uint32_t kPathBufferLength = 260;

@@ -1,8 +1,8 @@
 // The application object: the forms it owns, the message loop and the top-level error box.
 #include "FormRules.h"
 #include "Forms.h"
-#include "ProgramFile.h"
 #include "Toolkit.h"
+#include "os/ProgramFile.h"
 
 namespace {
 TApplication theApplication;

@@ -1,7 +1,7 @@
 #include "FormRules.h"
 
-#include "CodePage.h"
-#include "WindowsDirectory.h"
+#include "os/CodePage.h"
+#include "os/WindowsDirectory.h"
 
 namespace forms {
 

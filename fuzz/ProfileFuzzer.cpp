@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "CodePage.h"
-#include "ProfileStorage.h"
 #include "TempDir.h"
+#include "os/CodePage.h"
+#include "os/ProfileStorage.h"
 
 namespace {
 

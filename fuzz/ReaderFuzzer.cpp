@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "DateTimeConversions.h"
-#include "FloatConversions.h"
-#include "ValueFormats.h"
+#include "classlib/DateTimeConversions.h"
+#include "classlib/FloatConversions.h"
+#include "settings/ValueFormats.h"
 
 namespace {
 

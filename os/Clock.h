@@ -1,16 +1,24 @@
 #pragma once
-// Date-time values count days from 30 December 1899; the fraction is the time of day.
+// The system clock and sleeping.
 
 #include <cstdint>
 
-using TDateTime = double;
+namespace os {
+
+// A moment of the local calendar as the system clock tells it; always a valid date and time.
+struct LocalTime {
+  int year;
+  int month;
+  int day;
+  int hour;
+  int minute;
+  int second;
+  int millisecond;
+};
 
 // The current local date and time of the system clock, to the millisecond.
-TDateTime Now();
+LocalTime LocalNow();
 
-// The date-time that lies `milliseconds` after `start`.
-TDateTime DeadlineAfter(std::int64_t milliseconds, TDateTime start);
-
-namespace os {
 void Sleep(std::uint32_t milliseconds);
-}
+
+}  // namespace os

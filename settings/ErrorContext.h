@@ -1,5 +1,5 @@
 #pragma once
-#include "Exceptions.h"
+#include "classlib/Exceptions.h"
 
 // Runs `body`; an error of the root class leaves as a copy of its class that names `context`
 // in front of its message. Errors of other classes pass unchanged.

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "CodePage.h"
-#include "Exceptions.h"
 #include "SafeIniFiles.h"
-#include "SystemErrors.h"
+#include "classlib/Exceptions.h"
+#include "os/CodePage.h"
+#include "os/SystemErrors.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "KeyGroup.h"
 
-#include "IniFiles.h"
-#include "ProfileStorage.h"
 #include "SafeIniFiles.h"
 #include "WriteRetry.h"
+#include "classlib/IniFiles.h"
+#include "os/ProfileStorage.h"
 
 KeyGroup::KeyGroup(const std::string& filePath) : filePath_(filePath) {
   os::Profile().BeginKeyGroup(filePath_.c_str());

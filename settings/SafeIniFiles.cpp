@@ -3,12 +3,12 @@
 #include "SafeIniFiles.h"
 
 #include "ErrorContext.h"
-#include "Exceptions.h"
 #include "KeyGroup.h"
 #include "LockEntry.h"
 #include "Messages.h"
-#include "ProfileStorage.h"
 #include "WriteRetry.h"
+#include "classlib/Exceptions.h"
+#include "os/ProfileStorage.h"
 
 TSafeIniFile::TSafeIniFile(const std::string& fileName)
     : TIniFile(fileName),

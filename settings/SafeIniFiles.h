@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "IniFiles.h"
-#include "NamedLock.h"
+#include "classlib/IniFiles.h"
+#include "os/NamedLock.h"
 
 // Unit-wide settings, read each time they are used.
 inline std::int64_t WriteRetryWindowMs = 1000;  // how long a failing write is retried

@@ -6,13 +6,13 @@
 #include <memory>
 #include <set>
 
-#include "CodePage.h"
-#include "IntConversions.h"
 #include "LockEntry.h"
 #include "Messages.h"
-#include "ProfileStorage.h"
 #include "SafeIniFiles.h"
 #include "WriteRetry.h"
+#include "classlib/IntConversions.h"
+#include "os/CodePage.h"
+#include "os/ProfileStorage.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Typed values of TSafeIniFile: conversions in the fixed forms of ValueFormats around the
 // object's own string operations, with each operation's name added to what fails.
-#include "DateTimeConversions.h"
 #include "ErrorContext.h"
-#include "Exceptions.h"
-#include "FloatConversions.h"
 #include "SafeIniFiles.h"
 #include "ValueFormats.h"
+#include "classlib/DateTimeConversions.h"
+#include "classlib/Exceptions.h"
+#include "classlib/FloatConversions.h"
 
 namespace {
 

@@ -23,7 +23,7 @@ TFormatSettings ValueFormats;
 
 void InitValueFormats() {
   ValueFormats = BuildValueFormats(
-      os::UserLocaleFormatSettings(),
+      UserLocaleFormatSettings(),
       {messages::kValueDateFormat, messages::kValueTimeFormat, messages::kValueDateSeparator,
        messages::kValueTimeSeparator, messages::kValueDecimalSeparator});
 }

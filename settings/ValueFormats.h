@@ -3,7 +3,7 @@
 // replaceable texts rather than by the user's regional settings, so that a file written on
 // one machine reads back the same on another.
 
-#include "FormatSettings.h"
+#include "classlib/FormatSettings.h"
 
 // The texts a format record is built from; a separator is the first character of its text.
 struct ValueFormatTexts {

@@ -3,9 +3,10 @@
 
 #include <cstdint>
 
-#include "Clock.h"
-#include "Exceptions.h"
-#include "SystemErrors.h"
+#include "classlib/DateTime.h"
+#include "classlib/Exceptions.h"
+#include "os/Clock.h"
+#include "os/SystemErrors.h"
 
 inline constexpr std::uint32_t kWriteRetryPauseMs = 20;
 

@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 
 #include "BenchFiles.h"
-#include "SafeIniFiles.h"
+#include "settings/SafeIniFiles.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "BenchFiles.h"
-#include "ProfileStorage.h"
-#include "SafeIniFiles.h"
+#include "os/ProfileStorage.h"
+#include "settings/SafeIniFiles.h"
 
 namespace {
 

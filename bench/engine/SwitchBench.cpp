@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchFiles.h"
-#include "SafeIniFiles.h"
+#include "settings/SafeIniFiles.h"
 
 #ifdef ENGINE_BENCH_WITH_QT
 #include <QSettings>

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "SafeIniFiles.h"
 #include "PrivateLocks.h"
+#include "settings/SafeIniFiles.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <optional>
 
-#include "SafeIniFiles.h"
 #include "PrivateLocks.h"
+#include "settings/SafeIniFiles.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Forms.h"
-#include "Program.h"
+#include "app/Program.h"
+#include "forms/Forms.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "QtWindowsText.h"
-#include "Toolkit.h"
+#include "forms/Toolkit.h"
 
 namespace forms::qt {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "Toolkit.h"
+#include "forms/Toolkit.h"
 
 namespace forms::qt {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <string>
 
-#include "Graphics.h"
+#include "forms/Graphics.h"
 
 class QWidget;
 

@@ -5,10 +5,10 @@
 #include <QScreen>
 #include <memory>
 
-#include "ProgramFile.h"
 #include "QtForm.h"
 #include "QtLook.h"
-#include "Toolkit.h"
+#include "forms/Toolkit.h"
+#include "os/ProgramFile.h"
 
 namespace forms {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "Toolkit.h"
 #include "Win32Api.h"
 #include "Win32Look.h"
+#include "forms/Toolkit.h"
 
 namespace forms::win32 {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "Toolkit.h"
 #include "Win32Api.h"
+#include "forms/Toolkit.h"
 
 namespace forms::win32 {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Graphics.h"
 #include "Win32Api.h"
+#include "forms/Graphics.h"
 
 namespace forms::win32 {
 

@@ -1,8 +1,8 @@
 // The form layer's toolkit on Windows: the system's own windows and controls.
-#include "Toolkit.h"
 #include "Win32Api.h"
 #include "Win32Form.h"
 #include "Win32Look.h"
+#include "forms/Toolkit.h"
 
 namespace forms {
 

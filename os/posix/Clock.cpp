@@ -1,21 +1,25 @@
-#include "Clock.h"
+#include "os/Clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
-TDateTime Now() {
+namespace os {
+
+LocalTime LocalNow() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   localtime_r(&now.tv_sec, &local);
-  // Days between 30 December 1899 and 1 January 1970.
-  constexpr double kUnixEpoch = 25569.0;
-  const double localSeconds = static_cast<double>(now.tv_sec + local.tm_gmtoff);
-  const double milliseconds = static_cast<double>(now.tv_nsec / 1000000);
-  return kUnixEpoch + (localSeconds * 1000.0 + milliseconds) / 86400000.0;
+  // A leap second (":60", in time zones that count them) is shown as the second before it.
+  return LocalTime{local.tm_year + 1900,
+                   local.tm_mon + 1,
+                   local.tm_mday,
+                   local.tm_hour,
+                   local.tm_min,
+                   std::min(local.tm_sec, 59),
+                   static_cast<int>(now.tv_nsec / 1000000)};
 }
-
-namespace os {
 
 void Sleep(std::uint32_t milliseconds) {
   timespec remaining{static_cast<time_t>(milliseconds / 1000),

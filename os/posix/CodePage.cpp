@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "os/CodePage.h"
 
 namespace os {
 

@@ -1,18 +1,15 @@
-#include "Clock.h"
+#include "os/Clock.h"
 
 #include <windows.h>
 
-#include "DateTimeConversions.h"
+namespace os {
 
-TDateTime Now() {
+LocalTime LocalNow() {
   SYSTEMTIME local;
   GetLocalTime(&local);
-  // The system's calendar fields are always a valid date and time.
-  return *TryEncodeDate(local.wYear, local.wMonth, local.wDay) +
-         *TryEncodeTime(local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
+  return LocalTime{local.wYear,   local.wMonth,  local.wDay,         local.wHour,
+                   local.wMinute, local.wSecond, local.wMilliseconds};
 }
-
-namespace os {
 
 void Sleep(std::uint32_t milliseconds) {
   ::Sleep(milliseconds);

@@ -1,6 +1,6 @@
 // The named lock is a Windows mutex: the system already makes it machine-wide, owned by a
 // thread, re-entrant with a count, and freed (abandoned) when its owner ends.
-#include "NamedLock.h"
+#include "os/NamedLock.h"
 
 #include <windows.h>
 

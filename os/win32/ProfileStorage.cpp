@@ -1,6 +1,6 @@
 // The system's private-profile functions, passed straight through: null arguments stay null
 // and sizes go as given, so the calls above this seam meet exactly what Windows does.
-#include "ProfileStorage.h"
+#include "os/ProfileStorage.h"
 
 #include <windows.h>
 

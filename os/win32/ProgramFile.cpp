@@ -1,4 +1,4 @@
-#include "ProgramFile.h"
+#include "os/ProgramFile.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "StandardStreams.h"
+#include "os/StandardStreams.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -1,4 +1,4 @@
-#include "SystemErrors.h"
+#include "os/SystemErrors.h"
 
 #include <windows.h>
 

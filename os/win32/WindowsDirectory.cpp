@@ -1,4 +1,4 @@
-#include "WindowsDirectory.h"
+#include "os/WindowsDirectory.h"
 
 #include <windows.h>
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "TempDir.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 namespace {
 

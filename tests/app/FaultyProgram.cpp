@@ -7,8 +7,8 @@
 #include <string>
 
 #include "FaultyProfile.h"
-#include "Program.h"
 #include "SystemCodes.h"
+#include "app/Program.h"
 
 int main(int argc, char** argv) {
   const std::string fault = argc == 2 ? argv[1] : "";

@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "FaultyProfile.h"
-#include "SystemErrors.h"
 #include "WindowFixture.h"
+#include "os/SystemErrors.h"
 
 namespace {
 

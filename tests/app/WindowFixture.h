@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "Forms.h"
 #include "TempDir.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "forms/Forms.h"
 
 // How the window presents a state: Button1's Tag and caption, Label3's text and colour.
 struct Presentation {

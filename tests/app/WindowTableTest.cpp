@@ -17,7 +17,7 @@
 
 #include "FaultyProfile.h"
 #include "TempDir.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "WindowsDirectory.h"
-#include "tools.h"
+#include "common/tools.h"
+#include "os/WindowsDirectory.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "DateTimes.h"
-#include "Exceptions.h"
-#include "ValueFormats.h"
+#include "classlib/Exceptions.h"
+#include "settings/ValueFormats.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "FloatConversions.h"
-#include "ValueFormats.h"
+#include "classlib/FloatConversions.h"
+#include "settings/ValueFormats.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include "RunProgram.h"
 #include "SystemCodes.h"
-#include "SystemErrors.h"
 #include "TempDir.h"
 #include "Wine.h"
+#include "os/SystemErrors.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>

@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "Command.h"
-#include "FloatConversions.h"
 #include "SettingsFixture.h"
+#include "classlib/FloatConversions.h"
+#include "cli/Command.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and the scaling of a description to a denser screen.
 #include <gtest/gtest.h>
 
-#include "FormRules.h"
+#include "forms/FormRules.h"
 
 namespace {
 

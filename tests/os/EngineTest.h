@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "ProfileStorage.h"
-#include "SystemErrors.h"
 #include "TempDir.h"
 #include "Wine.h"
+#include "os/ProfileStorage.h"
+#include "os/SystemErrors.h"
 
 // Where Wine's profile functions are known to differ from Windows'.
 inline constexpr const char* kWineFoldsAsciiOnly =

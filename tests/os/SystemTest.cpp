@@ -1,40 +1,14 @@
-// The small platform stand-ins the settings files rest on.
+// The small system seams the settings files rest on: error texts and codes, lower-casing.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "Clock.h"
-#include "CodePage.h"
-#include "Exceptions.h"
 #include "SystemCodes.h"
-#include "SystemErrors.h"
+#include "os/CodePage.h"
+#include "os/SystemErrors.h"
 
 namespace {
-
-TEST(ChainError, KeepsTheClassAndPutsTheContextFirst) {
-  try {
-    try {
-      throw EIniFileException("Unable to write to x.ini");
-    } catch (const Exception& error) {
-      ChainError(error, "Disk full");
-    }
-  } catch (const EIniFileException& error) {
-    EXPECT_EQ(error.Message(), "Disk full -> Unable to write to x.ini");
-    return;
-  }
-  FAIL() << "the chained error lost its class";
-}
-
-TEST(ChainError, RootClassStaysRootClass) {
-  try {
-    ChainError(Exception("inner"), "outer");
-  } catch (const EIniFileException&) {
-    FAIL() << "gained a class";
-  } catch (const Exception& error) {
-    EXPECT_EQ(error.Message(), "outer -> inner");
-  }
-}
 
 TEST(SystemErrorText, IsTheSystemsTextWithoutTrailingNoise) {
 #ifdef _WIN32
@@ -73,19 +47,6 @@ TEST(LastError, BelongsToTheThread) {
   other.join();
   EXPECT_EQ(seenElsewhere, 0u);
   EXPECT_EQ(own, codes::kDiskFull);
-}
-
-TEST(DeadlineAfter, AddsMillisecondsToADayCount) {
-  EXPECT_DOUBLE_EQ(DeadlineAfter(86400000, 45000.0), 45001.0);
-  EXPECT_DOUBLE_EQ(DeadlineAfter(43200000, 45000.25), 45000.75);
-  EXPECT_NEAR((DeadlineAfter(1000, 45000.5) - 45000.5) * 86400000.0, 1000.0, 1e-3);
-}
-
-TEST(Now, IsTodayAndMovesForward) {
-  const TDateTime first = Now();
-  EXPECT_GT(first, 46000.0);  // after December 2025
-  os::Sleep(5);
-  EXPECT_GT(Now(), first);
 }
 
 TEST(CodePage, LowerCasesLatinAndCyrillicKeepingTheLength) {

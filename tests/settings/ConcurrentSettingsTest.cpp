@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "LockTesting.h"
-#include "SafeIniFiles.h"
+#include "settings/SafeIniFiles.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "FaultyProfile.h"
 #include "LockTesting.h"
-#include "SafeIniFiles.h"
-#include "SystemErrors.h"
+#include "os/SystemErrors.h"
+#include "settings/SafeIniFiles.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "RunProgram.h"
-#include "SafeIniFiles.h"
 #include "TempDir.h"
+#include "settings/SafeIniFiles.h"
 
 namespace {
 

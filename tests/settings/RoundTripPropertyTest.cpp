@@ -11,9 +11,9 @@
 #include <random>
 
 #include "DateTimes.h"
-#include "FloatConversions.h"
 #include "SettingsFixture.h"
-#include "ValueFormats.h"
+#include "classlib/FloatConversions.h"
+#include "settings/ValueFormats.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "IniFiles.h"
-#include "SafeIniFiles.h"
 #include "TempDir.h"
+#include "classlib/IniFiles.h"
+#include "settings/SafeIniFiles.h"
 
 // Our engine replaces the file once for all the keys of a value, and knows when nothing waits
 // for a flush; the system's profile functions on Windows write a value key by key and flush

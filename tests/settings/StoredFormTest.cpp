@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ProfileStorage.h"
 #include "SettingsFixture.h"
 #include "Wine.h"
+#include "os/ProfileStorage.h"
 
 namespace {
 

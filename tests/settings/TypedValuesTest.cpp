@@ -4,14 +4,14 @@
 
 #include <stdexcept>
 
-#include "DateTimeConversions.h"
 #include "DateTimes.h"
 #include "FaultyProfile.h"
-#include "FloatConversions.h"
-#include "FormatSettings.h"
 #include "SettingsFixture.h"
 #include "SystemCodes.h"
-#include "SystemErrors.h"
+#include "classlib/DateTimeConversions.h"
+#include "classlib/FloatConversions.h"
+#include "classlib/FormatSettings.h"
+#include "os/SystemErrors.h"
 
 namespace {
 
@@ -204,7 +204,7 @@ TEST_F(TypedValues, PlainIniFilesUseTheLocalesForms) {
   plain.WriteFloat("S", "Float", -0.00001);
 #ifdef _WIN32
   // The user's own forms: the tests run with the Russian ones.
-  const TFormatSettings locale = os::UserLocaleFormatSettings();
+  const TFormatSettings locale = UserLocaleFormatSettings();
   EXPECT_EQ(RawKey("S", "Date"), DateToStr(afternoon, locale));
   EXPECT_EQ(RawKey("S", "Time"), TimeToStr(afternoon, locale));
   const bool fullYear = locale.ShortDateFormat.find("yyyy") != std::string::npos;

@@ -1,7 +1,7 @@
 // The record of text forms that settings files use for typed values.
 #include <gtest/gtest.h>
 
-#include "ValueFormats.h"
+#include "settings/ValueFormats.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ TEST(ValueFormats, HoldsTheFixedFormsOverTheLocale) {
   EXPECT_EQ(ValueFormats.ShortTimeFormat, "hh:nn:ss.zzzz");
   EXPECT_EQ(ValueFormats.LongTimeFormat, "hh:nn:ss.zzzz");
   EXPECT_EQ(Separators(ValueFormats), ".:.");
-  const TFormatSettings locale = os::UserLocaleFormatSettings();
+  const TFormatSettings locale = UserLocaleFormatSettings();
   EXPECT_EQ(ValueFormats.TimeAMString, locale.TimeAMString);
   EXPECT_EQ(ValueFormats.TimePMString, locale.TimePMString);
 }

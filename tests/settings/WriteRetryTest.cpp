@@ -6,8 +6,8 @@
 #include "FaultyProfile.h"
 #include "SettingsFixture.h"
 #include "SystemCodes.h"
-#include "SystemErrors.h"
 #include "Wine.h"
+#include "os/SystemErrors.h"
 
 namespace {
 

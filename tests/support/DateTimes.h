@@ -1,8 +1,8 @@
 #pragma once
 // Date-time values for tests, built from their parts.
 
-#include "Clock.h"
-#include "DateTimeConversions.h"
+#include "classlib/DateTime.h"
+#include "classlib/DateTimeConversions.h"
 
 // The date-time of a valid date and time; a negative day takes the time away.
 inline TDateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,

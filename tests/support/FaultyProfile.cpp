@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Exceptions.h"
-#include "SystemErrors.h"
+#include "classlib/Exceptions.h"
+#include "os/SystemErrors.h"
 
 void FaultyProfile::FailNext(Target target, std::uint32_t code, int times, int passing) {
   passesLeft_[Index(target)] = passing;

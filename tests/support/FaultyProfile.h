@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ProfileStorage.h"
+#include "os/ProfileStorage.h"
 
 class FaultyProfile : public os::ProfileStorage {
  public:

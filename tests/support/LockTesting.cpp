@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "SystemErrors.h"
+#include "os/SystemErrors.h"
 
 namespace {
 

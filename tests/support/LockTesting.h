@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "NamedLock.h"
 #include "PrivateLocks.h"
 #include "TempDir.h"
-#include "posix/FileLocks.h"
+#include "os/NamedLock.h"
+#include "os/posix/locks/FileLocks.h"
 
 // A forked child that runs `body` and exits with its result. A child that hangs is ended by an
 // alarm, so a lock that never comes free fails the test instead of stopping the run.

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "NamedLock.h"
 #include "TempDir.h"
-#include "posix/FileLocks.h"
+#include "os/NamedLock.h"
+#include "os/posix/locks/FileLocks.h"
 
 class PrivateLocks {
  public:

@@ -3,7 +3,7 @@
 // lock. Waiting for input that never comes keeps it from ever releasing the lock itself.
 #include <cstdio>
 
-#include "SafeIniFiles.h"
+#include "settings/SafeIniFiles.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "NamedLock.h"
+#include "os/NamedLock.h"
 
 namespace os::posix {
 

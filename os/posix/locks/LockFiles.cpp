@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "RandomNames.h"
+#include "os/posix/files/RandomNames.h"
 
 namespace os::posix {
 

@@ -4,7 +4,7 @@
 
 #include "FileLocks.h"
 #include "LockTable.h"
-#include "SystemErrors.h"
+#include "os/SystemErrors.h"
 
 namespace os {
 

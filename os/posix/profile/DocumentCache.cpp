@@ -8,8 +8,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "UniqueFd.h"
 #include "Utf16File.h"
+#include "os/posix/files/UniqueFd.h"
 
 namespace os::ini {
 

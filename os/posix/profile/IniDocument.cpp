@@ -4,7 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include "CodePage.h"
+#include "os/CodePage.h"
 
 namespace os::ini {
 

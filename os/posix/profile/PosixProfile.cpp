@@ -15,15 +15,15 @@
 #include <thread>
 #include <unordered_set>
 
-#include "ProfileStorage.h"
-#include "SystemErrors.h"
-#include "posix/AtomicFile.h"
-#include "posix/DirectoryLock.h"
-#include "posix/DocumentCache.h"
-#include "posix/FilePaths.h"
-#include "posix/IniEdit.h"
-#include "posix/ProfileBuffer.h"
-#include "posix/Utf16File.h"
+#include "DocumentCache.h"
+#include "IniEdit.h"
+#include "ProfileBuffer.h"
+#include "Utf16File.h"
+#include "os/ProfileStorage.h"
+#include "os/SystemErrors.h"
+#include "os/posix/files/AtomicFile.h"
+#include "os/posix/files/DirectoryLock.h"
+#include "os/posix/files/FilePaths.h"
 
 namespace os {
 

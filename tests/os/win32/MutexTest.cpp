@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "NamedLock.h"
-#include "SafeIniFiles.h"
 #include "Wine.h"
+#include "os/NamedLock.h"
+#include "settings/SafeIniFiles.h"
 
 namespace {
 

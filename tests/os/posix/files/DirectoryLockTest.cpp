@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "EngineTest.h"
-#include "posix/DirectoryLock.h"
+#include "os/posix/files/DirectoryLock.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "LockTesting.h"
-#include "posix/LockFiles.h"
+#include "os/posix/locks/LockFiles.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "posix/LockFiles.h"
+#include "os/posix/locks/LockFiles.h"
 
 namespace {
 

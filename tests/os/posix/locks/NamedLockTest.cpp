@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "LockTesting.h"
-#include "SystemErrors.h"
-#include "posix/LockFiles.h"
+#include "os/SystemErrors.h"
+#include "os/posix/locks/LockFiles.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "posix/IniDocument.h"
+#include "os/posix/profile/IniDocument.h"
 
 namespace {
 

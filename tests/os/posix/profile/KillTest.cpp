@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "EngineTest.h"
-#include "SafeIniFiles.h"
+#include "settings/SafeIniFiles.h"
 
 namespace {
 

@@ -1,0 +1,12 @@
+#pragma once
+// Date-time values count days from 30 December 1899; the fraction is the time of day.
+
+#include <cstdint>
+
+using TDateTime = double;
+
+// The current local date and time of the system clock, to the millisecond.
+TDateTime Now();
+
+// The date-time that lies `milliseconds` after `start`.
+TDateTime DeadlineAfter(std::int64_t milliseconds, TDateTime start);
