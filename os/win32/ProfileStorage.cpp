@@ -1,5 +1,6 @@
 // The system's private-profile functions, passed straight through: null arguments stay null
-// and sizes go as given, so the calls above this seam meet exactly what Windows does.
+// and sizes go as given, so the calls above this seam meet exactly what Windows does, except
+// for the result of a flush.
 #include "os/ProfileStorage.h"
 
 #include <windows.h>
@@ -18,11 +19,27 @@ class Win32Profile final : public ProfileStorage {
 
   bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
                                   const char* fileName) override {
-    return ::WritePrivateProfileStringA(section, key, text, fileName) != FALSE;
+    const bool done = ::WritePrivateProfileStringA(section, key, text, fileName) != FALSE;
+    // A flush returns FALSE whatever becomes of it: the system flushes only its cache of
+    // files mapped to the registry, and every other change reached the file as it was made.
+    // A flush that would always fail would make every write with automatic flushing fail.
+    const bool flush = !section && !key && !text;
+    return done || flush;
   }
 };
 
+// Space, tab, vertical tab and form feed, and, as Wine shows, the DOS end-of-file mark.
+bool IsNameBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
+}
+
 }  // namespace
+
+std::string_view ProfileName(std::string_view name) {
+  while (!name.empty() && IsNameBlank(name.front())) name.remove_prefix(1);
+  while (!name.empty() && IsNameBlank(name.back())) name.remove_suffix(1);
+  return name;
+}
 
 ProfileStorage& SystemProfile() {
   static Win32Profile profile;

@@ -65,8 +65,6 @@ TEST_P(WritingTest, ChangesOnlyWhatItMust) {
   if (c.before) Given(*c.before);
   for (const WriteCall& call : c.calls) {
     WriteResult result = Write(call.section, call.key, call.text);
-    const bool flush = !call.section && !call.key && !call.text;
-    if (flush && RunningUnderWine()) continue;  // kWineFlushFails
     ASSERT_TRUE(result.ok) << "error " << result.error;
   }
   if (c.after && RunningUnderWine() && !(c.before && InWinesForm(*c.before))) {
