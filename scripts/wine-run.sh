@@ -27,6 +27,7 @@ mkdir -p "$WINEPREFIX"
   # window's font, which every Windows has): they go where a Windows keeps its fonts.
   fonts=$WINEPREFIX/drive_c/windows/Fonts
   if [[ ! -e $fonts/tahoma.ttf ]]; then
+    mkdir -p "$fonts"
     cp /usr/share/wine/fonts/*.ttf "$fonts/"
   fi
 ) 9>"$WINEPREFIX.lock"

@@ -1,13 +1,28 @@
 // The system's private-profile functions, passed straight through: null arguments stay null
 // and sizes go as given, so the calls above this seam meet exactly what Windows does, except
-// for the result of a flush.
+// for the result of a flush and the blanks around the names a write is given.
 #include "os/ProfileStorage.h"
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 namespace os {
 
 namespace {
+
+// Space, tab, vertical tab and form feed, and, as Wine shows, the DOS end-of-file mark.
+bool IsNameBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
+}
+
+// The name as the file stores it; one that would be left empty goes as it is.
+std::optional<std::string> StoredName(const char* name) {
+  if (!name) return std::nullopt;
+  const std::string_view stored = ProfileName(name);
+  return std::string(stored.empty() ? name : stored);
+}
 
 class Win32Profile final : public ProfileStorage {
  public:
@@ -19,7 +34,12 @@ class Win32Profile final : public ProfileStorage {
 
   bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
                                   const char* fileName) override {
-    const bool done = ::WritePrivateProfileStringA(section, key, text, fileName) != FALSE;
+    // Wine 8 takes the blanks off the names it reads and sets, but deletes a key or erases a
+    // section only when it is named without them: the names go as the file stores them.
+    const std::optional<std::string> sectionName = StoredName(section), keyName = StoredName(key);
+    const bool done =
+        ::WritePrivateProfileStringA(sectionName ? sectionName->c_str() : nullptr,
+                                     keyName ? keyName->c_str() : nullptr, text, fileName) != FALSE;
     // A flush returns FALSE whatever becomes of it: the system flushes only its cache of
     // files mapped to the registry, and every other change reached the file as it was made.
     // A flush that would always fail would make every write with automatic flushing fail.
@@ -27,11 +47,6 @@ class Win32Profile final : public ProfileStorage {
     return done || flush;
   }
 };
-
-// Space, tab, vertical tab and form feed, and, as Wine shows, the DOS end-of-file mark.
-bool IsNameBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
-}
 
 }  // namespace
 
