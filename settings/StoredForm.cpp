@@ -73,8 +73,8 @@ std::set<std::int32_t> LineNumbersLookedUp(TSafeIniFile& file, const std::string
 // or a write walk that many absent keys while every other process waits for the lock, so the
 // work is bounded by the key names the section really has. A key list that lacks the count
 // key just read cannot tell which line keys are there (the file keeps a name that begins
-// with ';' as a comment line, which no list shows, and Wine's list ends early at a key
-// without a name); then the line keys are looked up instead.
+// with ';' as a comment line, which no list shows, and Wine 8 lists no key at all when the
+// section's first key line has no name); then the line keys are looked up instead.
 std::set<std::int32_t> LineNumbersPresent(TSafeIniFile& file, const std::string& section,
                                           const std::string& key, std::int32_t count) {
   std::set<std::int32_t> numbers;

@@ -325,7 +325,8 @@ TEST_F(StoredForm, LongValuesWhateverTheirNeighboursAndTheEdgesOfTheirName) {
 }
 
 // The profile functions list no key whose name begins with ';' (the file keeps it as a
-// comment line), and Wine's list stops at a key without a name; a lookup still finds them.
+// comment line), and Wine 8 lists no key at all when the section's first key line has no
+// name; a lookup still finds them.
 class KeyListHidden : public ProfileCalls {
  public:
   std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
