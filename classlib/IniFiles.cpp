@@ -1,6 +1,8 @@
 #include "IniFiles.h"
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "DateTimeConversions.h"
 #include "Exceptions.h"
@@ -25,9 +27,14 @@ void ReadNameList(const char* section, const std::string& fileName, TStrings& na
         section, nullptr, nullptr, buffer.get(), size, fileName.c_str());
     if (length + 2 >= size && size < (1u << 30)) continue;
     names.Clear();
-    for (const char* name = buffer.get(); name < buffer.get() + length && *name != '\0';
-         name += std::char_traits<char>::length(name) + 1) {
-      names.Add(name);
+    // The list is read by its length: a line "=x" is listed as an empty name, which would
+    // end the list early if the first empty name were taken for its end. Such a name can be
+    // neither read nor written, so it is left out.
+    const std::string_view list(buffer.get(), length);
+    for (std::size_t start = 0; start < list.size();) {
+      const std::size_t end = std::min(list.find('\0', start), list.size());
+      if (end > start) names.Add(std::string(list.substr(start, end - start)));
+      start = end + 1;
     }
     return;
   }

@@ -16,11 +16,17 @@ TControl::~TControl() = default;
 void TControl::SetCaption(std::string caption) {
   FCaption = std::move(caption);
   FPeer->SetText(FCaption);
+  Changed();
 }
 
 void TControl::SetFontColor(TColor color) {
   FFont.Color = color;
   FPeer->SetFont(FFont);
+  Changed();
+}
+
+void TControl::Changed() {
+  if (FOnChanged) FOnChanged();
 }
 
 void TButton::Click() {
@@ -29,8 +35,8 @@ void TButton::Click() {
 
 TForm::TForm(const TFormDescription& designed) : Name(designed.Name) {
   Application->Initialize();
-  const TFormDescription description =
-      forms::ScaleDescription(designed, forms::Toolkit().ScreenDpi());
+  FDescription = forms::ScaleDescription(designed, forms::Toolkit().ScreenDpi());
+  const TFormDescription& description = FDescription;
   FPeer = forms::Toolkit().CreateForm(description);
   for (const TControlDescription& control : description.Controls) {
     const TFont& font = control.Font ? *control.Font : description.Font;
@@ -46,6 +52,17 @@ TForm::TForm(const TFormDescription& designed) : Name(designed.Name) {
       FControls.push_back(
           std::make_unique<TButton>(control, font, FPeer->CreateButton(control, onClick)));
     }
+    FControls.back()->FOnChanged = [this] { LayOut(); };
+  }
+  LayOut();
+}
+
+void TForm::LayOut() {
+  std::vector<int> widths;
+  for (const auto& control : FControls) widths.push_back(control->FPeer->Width());
+  const std::vector<int> lefts = forms::LeftEdges(FDescription, widths);
+  for (std::size_t i = 0; i < FControls.size(); ++i) {
+    FControls[i]->FPeer->Move(lefts[i], FDescription.Controls[i].Top);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "FormRules.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "os/CodePage.h"
 #include "os/WindowsDirectory.h"
 
@@ -17,7 +20,35 @@ void ScaleFont(TFont& font, int dpi) {
   font.Height = Scale(font.Height, dpi);
 }
 
+// Whether `right` is described beside `left`, to its right and in the same row.
+bool Beside(const TControlDescription& left, const TControlDescription& right) {
+  const bool sameRow = left.Top < right.Top + right.Height && right.Top < left.Top + left.Height;
+  return sameRow && left.Left < right.Left && left.Left + left.Width <= right.Left;
+}
+
 }  // namespace
+
+std::vector<int> LeftEdges(const TFormDescription& description, const std::vector<int>& widths) {
+  const std::vector<TControlDescription>& controls = description.Controls;
+  // From left to right, so that a label moves before whatever stands beside it.
+  std::vector<std::size_t> order(controls.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::ranges::stable_sort(order, {}, [&](std::size_t i) { return controls[i].Left; });
+  std::vector<int> lefts(controls.size());
+  for (std::size_t i : order) {
+    lefts[i] = controls[i].Left;
+    for (std::size_t label = 0; label < controls.size(); ++label) {
+      if (controls[label].Kind != TControlKind::Label || !Beside(controls[label], controls[i])) {
+        continue;
+      }
+      const int reach = lefts[label] + widths[label];
+      if (reach < controls[i].Left) continue;  // the label still ends before it
+      const int gap = controls[i].Left - (controls[label].Left + controls[label].Width);
+      lefts[i] = std::max(lefts[i], reach + gap);
+    }
+  }
+  return lefts;
+}
 
 std::string ErrorBoxText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";

@@ -45,9 +45,14 @@ class TControl : public TObject {
            std::unique_ptr<forms::ControlPeer> peer);
 
  private:
+  friend class TForm;
+  // What the control's text or font has changed, told to the window that lays it out.
+  void Changed();
+
   std::string FCaption;
   TFont FFont;
   std::unique_ptr<forms::ControlPeer> FPeer;
+  std::function<void()> FOnChanged;
 };
 
 class TLabel : public TControl {
@@ -91,7 +96,10 @@ class TForm : public TObject {
   friend class TApplication;
   void DoCreate();
   TControl* FindControlByName(const std::string& name) const;
+  // Moves the controls beside a label that has grown (forms::LeftEdges).
+  void LayOut();
 
+  TFormDescription FDescription;  // as scaled to the screen
   std::unique_ptr<forms::FormPeer> FPeer;
   // After the window's peer, so the controls' peers go first: the window owns what they draw.
   std::vector<std::unique_ptr<TControl>> FControls;

@@ -17,6 +17,10 @@ class ControlPeer {
   virtual ~ControlPeer() = default;
   virtual void SetText(const std::string& text) = 0;
   virtual void SetFont(const TFont& font) = 0;
+  // The width the control takes now: a label's follows its text and font.
+  virtual int Width() const = 0;
+  // Puts the control's top-left corner there, in the window's client area.
+  virtual void Move(int left, int top) = 0;
 };
 
 // A window as the toolkit draws it.

@@ -82,9 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::string writtenSection = "fuzz section";
-  Expect(os::SystemProfile().WritePrivateProfileStringA(writtenSection.c_str(), "fuzz key",
-                                                        "fuzz value", scratchFile.c_str()),
-         "a key can be written into any file");
+  // A Unicode file with an odd last byte could not be written back whole: it is left alone.
+  const bool oddUnicodeFile = size >= 2 && data[0] == 0xFF && data[1] == 0xFE && size % 2 != 0;
+  const bool written = os::SystemProfile().WritePrivateProfileStringA(
+      writtenSection.c_str(), "fuzz key", "fuzz value", scratchFile.c_str());
+  Expect(written != oddUnicodeFile,
+         "a key can be written into any file but a Unicode file with an odd last byte");
+  if (!written) return 0;
   Expect(Value(writtenSection.c_str(), "fuzz key", kListSize) == "fuzz value",
          "a written key reads back");
   for (std::size_t s = 0; s < keysBefore.size(); ++s) {

@@ -4,6 +4,7 @@
 // Both follow the same contract, so the layers above read alike on either platform.
 
 #include <cstdint>
+#include <string_view>
 
 namespace os {
 
@@ -45,6 +46,10 @@ class ProfileStorage {
   // storage that cannot tell says so.
   virtual bool HasUnflushedChanges(const char* /*fileName*/) { return true; }
 };
+
+// A section or key name as the system's profile functions store, list and look it up: the
+// blanks they take off both ends removed.
+std::string_view ProfileName(std::string_view name);
 
 // The storage every settings file uses: the system's, unless a test has put another in front.
 ProfileStorage& Profile();

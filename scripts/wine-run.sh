@@ -23,6 +23,13 @@ mkdir -p "$WINEPREFIX"
     "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
       </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 9>&-
   fi
+  # Debian's Wine does not load the fonts of its own data folder (Tahoma among them, the
+  # window's font, which every Windows has): they go where a Windows keeps its fonts.
+  fonts=$WINEPREFIX/drive_c/windows/Fonts
+  if [[ ! -e $fonts/tahoma.ttf ]]; then
+    mkdir -p "$fonts"
+    cp /usr/share/wine/fonts/*.ttf "$fonts/"
+  fi
 ) 9>"$WINEPREFIX.lock"
 
 exec "$WINE" "$@"

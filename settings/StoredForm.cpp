@@ -50,24 +50,46 @@ std::string LineKey(const std::string& key, std::int32_t n) {
   return key + LineSuffix + std::to_string(n);
 }
 
+// A key name as the file's key list spells it, in lower case: names match regardless of
+// letter case, as the profile functions look them up.
+std::string ListedName(const std::string& name) {
+  return os::LowerCase(std::string(os::ProfileName(name)));
+}
+
+// Looks the line keys up one by one, from 2 up to the first absent one. A line key is never
+// empty, so an empty text is an absent key.
+std::set<std::int32_t> LineNumbersLookedUp(TSafeIniFile& file, const std::string& section,
+                                           const std::string& key, std::int32_t count) {
+  std::set<std::int32_t> numbers;
+  for (std::int32_t n = 2; n <= count; ++n) {
+    if (file.ReadKeyText(section, LineKey(key, n), "", nullptr).empty()) break;
+    numbers.insert(n);
+  }
+  return numbers;
+}
+
 // The numbers n, 2 <= n <= count, whose line key the section holds, in ascending order. A
 // count key is only a claim: one stray line with a count of two billion must not make a read
 // or a write walk that many absent keys while every other process waits for the lock, so the
-// work is bounded by the key names the section really has.
-std::set<std::int32_t> LineNumbersPresent(TIniFile& file, const std::string& section,
+// work is bounded by the key names the section really has. A key list that lacks the count
+// key just read cannot tell which line keys are there (the file keeps a name that begins
+// with ';' as a comment line, which no list shows, and Wine 8 lists no key at all when the
+// section's first key line has no name); then the line keys are looked up instead.
+std::set<std::int32_t> LineNumbersPresent(TSafeIniFile& file, const std::string& section,
                                           const std::string& key, std::int32_t count) {
   std::set<std::int32_t> numbers;
   if (count < 2) return numbers;
   TStringList keyNames;
   file.TIniFile::ReadSection(section, keyNames);
-  // Names match regardless of letter case, as the profile functions look them up.
-  const std::string prefix = os::LowerCase(key + LineSuffix);
+  const std::string countName = ListedName(key + CountSuffix);
+  const std::string prefix = ListedName(key + LineSuffix);
+  bool countListed = false;
   for (const std::string& name : keyNames) {
-    if (name.size() <= prefix.size() || os::LowerCase(name.substr(0, prefix.size())) != prefix) {
-      continue;
-    }
+    const std::string listed = os::LowerCase(name);
+    countListed |= listed == countName;
+    if (listed.size() <= prefix.size() || !listed.starts_with(prefix)) continue;
     // Only the plain decimal the writer uses names the key that LineKey looks up.
-    const std::string_view digits = std::string_view(name).substr(prefix.size());
+    const std::string_view digits = std::string_view(listed).substr(prefix.size());
     std::int32_t n = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     if (error == std::errc() && end == digits.data() + digits.size() && digits[0] != '0' &&
@@ -75,7 +97,7 @@ std::set<std::int32_t> LineNumbersPresent(TIniFile& file, const std::string& sec
       numbers.insert(n);
     }
   }
-  return numbers;
+  return countListed ? numbers : LineNumbersLookedUp(file, section, key, count);
 }
 
 }  // namespace
@@ -140,12 +162,14 @@ void TSafeIniFile::RemoveValueKeys(const std::string& section, const std::string
   const std::int32_t count = ReadInt(section, key + CountSuffix, NotFoundCount);
   if (count != NotFoundCount) {
     const std::set<std::int32_t> present = LineNumbersPresent(*this, section, key, count);
-    // The count goes last: a process killed half-way leaves it in place, so the next write
-    // removes the rest, and no line key outlives the count that names it.
+    // Where the keys go one by one, a process killed half-way leaves the rest. The hash goes
+    // first, so that from then on a read gives the value key alone, never a value cut short
+    // that still looks whole; the count goes last, so that the next write or delete still
+    // finds it and removes every line key that is left.
+    TIniFile::DeleteKey(section, key + HashSuffix);
     for (auto n = present.rbegin(); n != present.rend(); ++n) {
       TIniFile::DeleteKey(section, LineKey(key, *n));
     }
-    TIniFile::DeleteKey(section, key + HashSuffix);
     TIniFile::DeleteKey(section, key + CountSuffix);
   }
   if (alsoValueKey) TIniFile::DeleteKey(section, key);

@@ -18,6 +18,8 @@ class QtLabel final : public QLabel, public ControlPeer {
   QtLabel(QWidget& parent, const TControlDescription& description);
   void SetText(const std::string& text) override;
   void SetFont(const TFont& font) override;
+  int Width() const override { return width(); }
+  void Move(int left, int top) override { move(left, top); }
 
   QSize sizeHint() const override { return layout_.Size(); }
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -37,6 +39,8 @@ class QtButton final : public QPushButton, public ControlPeer {
   QtButton(QWidget& parent, const TControlDescription& description, std::function<void()> onClick);
   void SetText(const std::string& text) override;
   void SetFont(const TFont& font) override;
+  int Width() const override { return width(); }
+  void Move(int left, int top) override { move(left, top); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

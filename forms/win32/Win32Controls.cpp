@@ -46,6 +46,16 @@ void Win32Control::SetFont(const TFont& font) {
   TextOrFontChanged();
 }
 
+int Win32Control::Width() const {
+  RECT bounds{};
+  GetWindowRect(window_, &bounds);
+  return bounds.right - bounds.left;
+}
+
+void Win32Control::Move(int left, int top) {
+  SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 Win32Label::Win32Label(HWND parent, const TControlDescription& description, int id)
     : Win32Control(parent, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, description, id) {}
 

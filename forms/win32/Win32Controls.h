@@ -22,6 +22,8 @@ class Win32Control : public ControlPeer {
 
   void SetText(const std::string& text) override;
   void SetFont(const TFont& font) override;
+  int Width() const override;
+  void Move(int left, int top) override;
 
   HWND Handle() const { return window_; }
   COLORREF TextColor() const { return textColor_; }

@@ -31,6 +31,7 @@ bool IsPermanentWriteError(std::uint32_t code) {
     case EDQUOT:  // disk full
     case ENAMETOOLONG:
     case EINVAL:  // invalid name
+    case EILSEQ:  // a text the file's encoding cannot hold
       return true;
     default:
       return false;

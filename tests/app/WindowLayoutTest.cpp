@@ -69,6 +69,27 @@ TEST_F(WindowLayoutTest, TextsNeitherOverlapNorLeaveTheWindow) {
   EXPECT_LT(caption.right(), state.left());
 }
 
+// Where a font runs wider than designed, the state label keeps its designed gap from the
+// caption rather than run over it; the rest stays where it is described.
+TEST_F(WindowLayoutTest, StateKeepsItsGapWhenTheCaptionsFontRunsWider) {
+  TFormDescription wider = Form1Description();
+  wider.Name = "WiderForm1";
+  wider.Font.Bold = true;  // the caption's font
+  TForm form(wider);
+  QWidget* window = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == "WiderForm1") window = widget;
+  }
+  ASSERT_NE(window, nullptr);
+  const QRect caption = window->findChild<QLabel*>("Label2")->geometry();
+  const QRect state = window->findChild<QLabel*>("Label3")->geometry();
+  ASSERT_GT(caption.width(), 206);
+  EXPECT_EQ(caption.topLeft(), QPoint(16, 152));
+  EXPECT_EQ(state.topLeft(), QPoint(caption.x() + caption.width() + 5, 151));
+  EXPECT_EQ(window->findChild<QLabel*>("Label1")->pos(), QPoint(15, 11));
+  EXPECT_EQ(window->findChild<QPushButton*>("Button1")->geometry(), QRect(32, 192, 445, 25));
+}
+
 TEST_F(WindowLayoutTest, FontsAndColoursAreThoseDescribed) {
   OpenWindow();  // no settings file: Label3 keeps the green it is described with
   struct Expected {

@@ -2,6 +2,9 @@
 // and the scaling of a description to a denser screen.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "forms/FormRules.h"
 
 namespace {
@@ -103,6 +106,52 @@ TEST(ScaleDescriptionTest, ScalesPositionsSizesAndFontsToTheNearestPixel) {
     EXPECT_EQ(button.Height, expected.buttonHeight);
     EXPECT_FALSE(button.Font.has_value());  // it keeps following the window's font
   }
+}
+
+// A window laid out like the program's: an explanation above, a caption with the state
+// beside it 5 pixels to its right, and a button below.
+TFormDescription RowOfLabels() {
+  TFormDescription description;
+  for (const auto& [kind, left, top, width, height] :
+       {std::tuple{TControlKind::Label, 15, 11, 462, 128},
+        {TControlKind::Label, 16, 152, 206, 16},
+        {TControlKind::Label, 227, 151, 54, 19},
+        {TControlKind::Button, 32, 192, 445, 25}}) {
+    description.Controls.push_back({kind, "", left, top, width, height});
+  }
+  return description;
+}
+
+TEST(LeftEdgesTest, ALabelThatGrowsPushesWhatStandsBesideIt) {
+  const struct {
+    std::vector<int> widths;
+    std::vector<int> lefts;
+  } cases[] = {
+      {{462, 206, 54, 445}, {15, 16, 227, 32}},  // as designed
+      {{440, 190, 70, 445}, {15, 16, 227, 32}},  // narrower texts keep the design
+      {{462, 210, 54, 445}, {15, 16, 227, 32}},  // ... and so does one that still ends before
+      {{462, 211, 54, 445}, {15, 16, 232, 32}},  // one that would touch keeps the gap of 5
+      {{462, 216, 54, 445}, {15, 16, 237, 32}},
+      {{500, 206, 54, 445}, {15, 16, 227, 32}},  // the explanation stands in no row
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(forms::LeftEdges(RowOfLabels(), c.widths), c.lefts) << c.widths[1];
+  }
+}
+
+TEST(LeftEdgesTest, ARowMovesAsAChainAndOnlyLabelsPush) {
+  TFormDescription description;
+  description.Controls = {
+      {TControlKind::Label, "", 100, 0, 50, 10},   // described third from the left
+      {TControlKind::Label, "", 0, 0, 40, 10},     // first
+      {TControlKind::Label, "", 50, 0, 40, 10},    // second
+      {TControlKind::Button, "", 200, 0, 50, 10},  // beside the third
+      {TControlKind::Label, "", 300, 0, 10, 10},   // beside the button, which does not push
+  };
+  // The first label grows by 20 pixels and pushes the second, which pushes the third; the
+  // button still has room, and grows without pushing the label beside it.
+  EXPECT_EQ(forms::LeftEdges(description, {50, 60, 40, 90, 10}),
+            (std::vector<int>{120, 0, 70, 200, 300}));
 }
 
 }  // namespace

@@ -13,10 +13,21 @@
 
 // Where Wine's profile functions are known to differ from Windows'.
 inline constexpr const char* kWineFoldsAsciiOnly =
-    "Wine 8 ignores letter case in names for ASCII letters only, Windows for Cyrillic too";
+    "Wine 8 ignores letter case in names for ASCII letters only; whether Windows ignores it "
+    "for Cyrillic letters too is not established, and the test states what our engine does";
 inline constexpr const char* kWineLeavesLastByte =
     "a list cut to fit ends with two zero bytes on Windows; Wine 8 leaves the buffer's last "
     "byte untouched";
+
+// The bytes of a Unicode settings file holding `text`.
+inline std::string Utf16File(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
 
 // What one profile read put in the buffer. Bytes the call did not write keep the filler '#',
 // so a test sees exactly how far the call wrote.

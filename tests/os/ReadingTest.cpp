@@ -132,10 +132,11 @@ TEST_F(EngineTest, SectionListShowsEveryHeaderInFileOrder) {
 }
 
 TEST_F(EngineTest, KeyListShowsKeysOfFirstSectionCopy) {
-  // A zero-separated list with an empty name in it ends there for every reader; our engine
-  // leaves such names out so that the names after it stay visible.
+  // A zero-separated list with an empty name in it ends there for a reader that takes the
+  // first empty name for the list's end; our engine leaves such names out.
   SKIP_UNDER_WINE(
-      "Wine 8 lists a key with an empty name, which hides the names after it from every reader");
+      "Wine 8 lists a key with an empty name, and no key at all when it is the section's first; "
+      "what Windows lists is not established");
   Given("[s]\r\nk=1\r\n; comment=1\r\nnoequals\r\n=empty\r\n K2 =2\r\nk=3\r\n[S]\r\nlater=4\r\n");
   ReadResult result = Call("S", nullptr);
   EXPECT_EQ(result.buffer.substr(0, result.returned + 1), "k\0K2\0k\0\0"s);

@@ -6,16 +6,6 @@
 
 namespace {
 
-// The bytes of a Unicode settings file holding `text`.
-std::string Utf16File(const std::u16string& text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t unit : text) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
-
 TEST_F(EngineTest, Utf16FileReadInSystemCodePage) {
   SKIP_UNDER_WINE(kWineFoldsAsciiOnly);
   Given(Utf16File(u"[Параметры]\r\nКлюч = \"значение\"\r\n[s]\r\nk=1"));
@@ -35,15 +25,6 @@ TEST_F(EngineTest, Utf16FileWrittenBackAsUtf16) {
   ASSERT_TRUE(Write("новая", "k", "v").ok);
   EXPECT_EQ(Bytes(), Utf16File(head + u"k=2\r\nключ=ж\r\n[новая]\r\nk=v\r\n"));
   EXPECT_EQ(Read("s", "КЛЮЧ"), "ж");
-}
-
-TEST_F(EngineTest, Utf16FileOddByteAndBadTextHandled) {
-  SKIP_UNDER_WINE("Wine 8 reads the odd last byte of a Unicode file as a character of its own");
-  Given(Utf16File(u"[s]\r\nk=1\r\n") + "\x41");
-  EXPECT_EQ(Read("s", "k"), "1");
-  // A byte that starts no UTF-8 character cannot become UTF-16: it is stored as U+FFFD.
-  ASSERT_TRUE(Write("s", "k", "a\xFF").ok);
-  EXPECT_EQ(Bytes(), Utf16File(u"[s]\r\nk=a\xFFFD\r\n"));
 }
 
 }  // namespace

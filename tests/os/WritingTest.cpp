@@ -65,8 +65,6 @@ TEST_P(WritingTest, ChangesOnlyWhatItMust) {
   if (c.before) Given(*c.before);
   for (const WriteCall& call : c.calls) {
     WriteResult result = Write(call.section, call.key, call.text);
-    const bool flush = !call.section && !call.key && !call.text;
-    if (flush && RunningUnderWine()) continue;  // kWineFlushFails
     ASSERT_TRUE(result.ok) << "error " << result.error;
   }
   if (c.after && RunningUnderWine() && !(c.before && InWinesForm(*c.before))) {
@@ -167,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "[s]\r\nlong=" + std::string(70000, 'x') + "\r\n[t]\r\nk=1\r\n",
                   {{"t", "k", "2"}},
                   "[s]\r\nlong=" + std::string(70000, 'x') + "\r\n[t]\r\nk=2\r\n"},
+        WriteCase{"DeleteAndEraseFindNamesWithoutTheirBlanks",
+                  "[s]\r\nk=1\r\nj=2\r\n[t]\r\nx=1\r\n"s,
+                  {{" s\t", "\tk ", nullptr}, {" t ", nullptr, nullptr}},
+                  "[s]\r\nj=2\r\n"s},
         WriteCase{"EmptyFileGetsSection", ""s, {{"s", "k", "v"}}, "[s]\r\nk=v\r\n"s},
         WriteCase{"NewFile", std::nullopt, {{"s", "k", "v"}}, "[s]\r\nk=v\r\n"s},
         WriteCase{"NewFileEmptyValue",

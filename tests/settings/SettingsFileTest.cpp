@@ -10,7 +10,6 @@
 #include "FaultyProfile.h"
 #include "SettingsFixture.h"
 #include "SystemCodes.h"
-#include "Wine.h"
 
 namespace {
 
@@ -118,13 +117,8 @@ TEST_F(SettingsFile, MissingFileGivesDefaultsAndEmptyLists) {
 }
 
 TEST_F(SettingsFile, SectionValuesShowTheWholeValueAndItsCompanions) {
-  SKIP_UNDER_WINE(kWineLongWrites);
   const std::string longValue = std::string(65531, 'x') + "\nsecond line";
-  {
-    TSafeIniFile file(path);
-    file.WriteString("S", "First", "1");
-    file.WriteString("S", "K", longValue);
-  }
+  WriteFileBytes(path, "[S]\r\nFirst=1\r\n" + StoredLines("K", longValue));
   TSafeIniFile file(path);
   TStringList lines;
   file.ReadSectionValues("S", lines);
@@ -198,7 +192,6 @@ TEST_F(SettingsFile, DestructionWithNothingToFlushTakesNoLock) {
 }
 
 TEST_F(SettingsFile, AutoFlushFollowsEveryChange) {
-  SKIP_UNDER_WINE(kWineFlushFails);
   FaultyProfile profile;
   TSafeIniFile file(path);
   file.SetAutoFlush(true);

@@ -8,6 +8,7 @@
 
 #include "TempDir.h"
 #include "classlib/IniFiles.h"
+#include "os/ProfileStorage.h"
 #include "settings/SafeIniFiles.h"
 
 // Our engine replaces the file once for all the keys of a value, and knows when nothing waits
@@ -34,6 +35,23 @@ class SettingsFixture : public ::testing::Test {
     plain.WriteString(section, key, text);
   }
   std::string FileText() const { return ReadFileBytes(path); }
+
+  // The lines that hold `value` under `key` as the settings object stores it, made here
+  // without the profile functions: Wine 8's corrupt values of 32767 bytes or more, and a test
+  // of how long values are read and deleted needs only a file that holds one.
+  std::string StoredLines(const std::string& key, const std::string& value) {
+    TChunkList chunks;
+    TSafeIniFile(path).SplitValue(value, chunks);
+    const std::string name(os::ProfileName(key));
+    std::string lines = name + "=" + chunks[0] + "\r\n";
+    if (chunks.Count() < 2) return lines;
+    lines += name + CountSuffix + "=" + std::to_string(chunks.Count()) + "\r\n";
+    lines += name + HashSuffix + "=" + std::to_string(chunks.FirstChunkHash) + "\r\n";
+    for (std::size_t n = 2; n <= chunks.Count(); ++n) {
+      lines += name + LineSuffix + std::to_string(n) + "=" + chunks[n - 1] + "\r\n";
+    }
+    return lines;
+  }
 
   TempDir dir;
   std::string path = dir.File("test.ini");

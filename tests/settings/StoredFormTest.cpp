@@ -1,12 +1,14 @@
 // How values are laid out over keys: line-break tokens, chunks, quotes, companion keys.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <vector>
 
 #include "SettingsFixture.h"
 #include "Wine.h"
 #include "os/ProfileStorage.h"
+#include "os/SystemErrors.h"
 
 namespace {
 
@@ -47,13 +49,14 @@ class ProfileCalls : public os::ProfileStorage {
 
 class StoredForm : public SettingsFixture {
  protected:
-  std::string WriteAndRead(const std::string& value) {
+  std::string WriteAndRead(const std::string& value) { return WriteAndReadAs("K", value); }
+  std::string WriteAndReadAs(const std::string& key, const std::string& value) {
     {
       TSafeIniFile file(path);
-      file.WriteString("S", "K", value);
+      file.WriteString("S", key, value);
     }
     TSafeIniFile file(path);
-    return file.ReadString("S", "K", "<default>");
+    return file.ReadString("S", key, "<default>");
   }
 };
 
@@ -186,8 +189,7 @@ TEST_F(StoredForm, EachChunkIsQuotedOnItsOwn) {
 }
 
 TEST_F(StoredForm, EmptyValueLeavesAnEmptyKeyAndNoCompanions) {
-  SKIP_UNDER_WINE(kWineLongWrites);
-  WriteAndRead(std::string(70000, 'y'));
+  WriteFileBytes(path, "[S]\r\n" + StoredLines("K", std::string(70000, 'y')));
   for (const std::string empty : {"", "\r"}) {
     EXPECT_EQ(WriteAndRead(empty), "");
     EXPECT_NE(FileText().find("K=\r\n"), std::string::npos);
@@ -209,17 +211,15 @@ TEST_F(StoredForm, ShorterValueRemovesEveryLineKeyOfALongerOne) {
 }
 
 TEST_F(StoredForm, CompanionsOfAForeignRewriteAreIgnored) {
-  SKIP_UNDER_WINE(kWineLongWrites);
-  WriteAndRead(std::string(70000, 'x'));
+  WriteFileBytes(path, "[S]\r\n" + StoredLines("K", std::string(70000, 'x')));
   SetRawKey("S", "K", "rewritten by another program");
   TSafeIniFile file(path);
   EXPECT_EQ(file.ReadString("S", "K", ""), "rewritten by another program");
 }
 
 TEST_F(StoredForm, HashKeyDecidesWhetherLineKeysCount) {
-  SKIP_UNDER_WINE(kWineLongWrites);
   UnitSettingsGuard restore;
-  WriteAndRead(std::string(70000, 'x'));
+  WriteFileBytes(path, "[S]\r\n" + StoredLines("K", std::string(70000, 'x')));
   struct Case {
     std::string hashText;
     bool verify;
@@ -239,8 +239,7 @@ TEST_F(StoredForm, HashKeyDecidesWhetherLineKeysCount) {
 }
 
 TEST_F(StoredForm, CountBeyondTheLineKeysPresentAddsNothing) {
-  SKIP_UNDER_WINE(kWineLongWrites);
-  WriteAndRead(std::string(70000, 'x'));
+  WriteFileBytes(path, "[S]\r\n" + StoredLines("K", std::string(70000, 'x')));
   SetRawKey("S", "K__$Count", "9");
   TSafeIniFile file(path);
   EXPECT_EQ(file.ReadString("S", "K", ""), std::string(70000, 'x'));
@@ -258,8 +257,7 @@ TEST_F(StoredForm, OverlongForeignKeyReadsAsItsFirst65534Bytes) {
 }
 
 TEST_F(StoredForm, DeleteRemovesTheValueWithItsCompanions) {
-  SKIP_UNDER_WINE(kWineLongWrites);
-  WriteAndRead(std::string(3 * 65532, 'x'));
+  WriteFileBytes(path, "[S]\r\n" + StoredLines("K", std::string(3 * 65532, 'x')));
   SetRawKey("S", "Other", "kept");
   {
     TSafeIniFile file(path);
@@ -268,15 +266,103 @@ TEST_F(StoredForm, DeleteRemovesTheValueWithItsCompanions) {
   EXPECT_EQ(FileText(), "[S]\r\nOther=kept\r\n");
 }
 
-TEST_F(StoredForm, CompanionsGoBeforeTheCountThatNamesThem) {
-  SKIP_UNDER_WINE(kWineLongWrites);
-  // A writer killed half-way through the removal must leave the count behind, so that the
-  // next write finds and removes the rest.
-  WriteAndRead(std::string(2 * 65532 + 1, 'x'));
+TEST_F(StoredForm, HashGoesFirstAndTheCountLast) {
+  // A writer killed half-way through the removal must leave no value cut short that still
+  // reads as whole (the hash goes first), and must leave the count behind, so that the next
+  // write finds and removes the rest.
+  WriteFileBytes(path, "[S]\r\n" + StoredLines("K", std::string(2 * 65532 + 1, 'x')));
   ProfileCalls log;
   WriteAndRead("short");
   EXPECT_EQ(log.deleted,
-            (std::vector<std::string>{"K__$Line3", "K__$Line2", "K__$Hash", "K__$Count"}));
+            (std::vector<std::string>{"K__$Hash", "K__$Line3", "K__$Line2", "K__$Count"}));
+}
+
+TEST_F(StoredForm, RemovalCutShortLeavesTheValueKeyAloneAndTheRestToTheNextWrite) {
+  const std::string value(2 * 65532 + 1, 'x');
+  for (int removed = 1; removed <= 3; ++removed) {
+    WriteFileBytes(path, "[S]\r\n" + StoredLines("K", value));
+    {
+      // The writer dies after `removed` deletions.
+      TSafeIniFile file(path);
+      const std::string order[] = {"K__$Hash", "K__$Line3", "K__$Line2"};
+      for (int k = 0; k < removed; ++k) file.TIniFile::DeleteKey("S", order[k]);
+      EXPECT_EQ(file.ReadString("S", "K", ""), value.substr(0, 65532)) << removed;
+    }
+    EXPECT_EQ(WriteAndRead("short"), "short");
+    EXPECT_EQ(FileText(), "[S]\r\nK=short\r\n") << removed;
+  }
+}
+
+// Long values whose line keys the key list spells otherwise than the caller, or shows beside
+// a key without a name, read, delete and set again whole.
+TEST_F(StoredForm, LongValuesWhateverTheirNeighboursAndTheEdgesOfTheirName) {
+  const std::string value = std::string(70000, 'x');
+  struct Case {
+    std::string before;  // the section's lines before the value
+    std::string key;
+  } cases[] = {
+      {"A=0\r\n=junk\r\n", "K"},  // a key without a name before the value
+      {"=junk\r\n", "K"},         // ... as the section's first line
+      {"=junk\r\nA=0\r\n", "K"},
+      {"", " K"},  // blanks the profile functions take off the name
+      {"", "\tK"},
+      {"A=0\r\n", "\x0B\x0CK"},
+  };
+  for (const Case& c : cases) {
+    const std::string head = "[S]\r\n" + c.before;
+    WriteFileBytes(path, head + StoredLines(c.key, value));
+    {
+      TSafeIniFile file(path);
+      EXPECT_EQ(file.ReadString("S", c.key, "").size(), value.size()) << c.before << c.key;
+      file.DeleteKey("S", c.key);
+    }
+    EXPECT_EQ(FileText(), head) << c.before << c.key;
+
+    WriteFileBytes(path, head + StoredLines(c.key, value));
+    EXPECT_EQ(WriteAndReadAs(c.key, "short"), "short");
+    EXPECT_EQ(FileText(), head + StoredLines(c.key, "short")) << c.before << c.key;
+  }
+}
+
+// The profile functions list no key whose name begins with ';' (the file keeps it as a
+// comment line), and Wine 8 lists no key at all when the section's first key line has no
+// name; a lookup still finds them.
+class KeyListHidden : public ProfileCalls {
+ public:
+  std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
+                                         const char* defaultText, char* buffer, std::uint32_t size,
+                                         const char* fileName) override {
+    if (section && !key) {
+      ProfileCalls::GetPrivateProfileStringA(section, key, defaultText, buffer, size, fileName);
+      buffer[0] = '\0';
+      return 0;
+    }
+    return ProfileCalls::GetPrivateProfileStringA(section, key, defaultText, buffer, size,
+                                                  fileName);
+  }
+};
+
+TEST_F(StoredForm, LineKeysTheKeyListHidesAreLookedUp) {
+  const std::string value(3 * 65532, 'x');
+  WriteFileBytes(path, "[S]\r\n" + StoredLines("K", value));
+  {
+    KeyListHidden hidden;
+    TSafeIniFile file(path);
+    EXPECT_EQ(file.ReadString("S", "K", ""), value);
+    file.DeleteKey("S", "K");
+  }
+  EXPECT_EQ(FileText(), "[S]\r\n");
+
+  // A count that lies costs one look past the line keys present.
+  const std::string hash = std::to_string(TextHash("v"));
+  WriteFileBytes(path, "[S]\r\nK=v\r\nK__$Count=2147483647\r\nK__$Hash=" + hash +
+                           "\r\nK__$Line2=two\r\nK__$Line4=four\r\n");
+  {
+    KeyListHidden hidden;
+    TSafeIniFile file(path);
+    EXPECT_EQ(file.ReadString("S", "K", ""), "vtwo");
+    EXPECT_LE(hidden.calls, 8);
+  }
 }
 
 TEST_F(StoredForm, ACountKeyThatLiesCostsNoMoreThanTheKeysPresent) {
@@ -373,6 +459,38 @@ TEST_F(StoredForm, PlainModeCutsBeforeATokenThatDoesNotFit) {
   UnitSettingsGuard restore;
   DefaultPlainMode = true;
   EXPECT_EQ(WriteAndRead(std::string(65530, 'x') + "\nend"), std::string(65530, 'x'));
+}
+
+TEST_F(StoredForm, UnicodeFileTakesAValueWholeOrRefusesIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows' code page 1251 has a UTF-16 character for every byte";
+#endif
+  const std::string before("\xFF\xFE[\0S\0]\0\r\0\n\0K\0=\0v\0\r\0\n\0", 22);
+  const std::string cyrillic = "\xD0\x96";
+  struct Case {
+    std::string value;
+    bool refused;
+  } cases[] = {
+      {"a\xFF", true},
+      // The first chunk would end inside a character.
+      {std::string(65531, 'x') + cyrillic + "tail", true},
+      {std::string(65530, 'x') + cyrillic + "tail", false},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(path, before);
+    TSafeIniFile file(path);
+    try {
+      file.WriteString("S", "K", c.value);
+      EXPECT_FALSE(c.refused) << c.value.size();
+      EXPECT_EQ(file.ReadString("S", "K", ""), c.value);
+    } catch (const EIniFileException& error) {
+      EXPECT_TRUE(c.refused) << c.value.size();
+      EXPECT_EQ(error.Message(), "TSafeIniFile.WriteString -> " + os::SystemErrorText(EILSEQ) +
+                                     " -> Unable to write to " + path);
+      EXPECT_EQ(FileText(), before);
+      EXPECT_EQ(file.ReadString("S", "K", ""), "v");
+    }
+  }
 }
 
 TEST_F(StoredForm, ValueWithAZeroByteIsRefusedNotCut) {

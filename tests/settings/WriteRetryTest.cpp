@@ -6,7 +6,6 @@
 #include "FaultyProfile.h"
 #include "SettingsFixture.h"
 #include "SystemCodes.h"
-#include "Wine.h"
 #include "os/SystemErrors.h"
 
 namespace {
@@ -118,7 +117,6 @@ TEST_F(WriteRetry, RefusedReplacementIsRetriedThenReportedAndLeavesTheOldValue) 
 }
 
 TEST_F(WriteRetry, RefusedFlushAfterAWriteIsRetriedThenReported) {
-  SKIP_UNDER_WINE(kWineFlushFails);
   autoFlush = true;
   profile.FailNext(Target::Flushes, codes::kDiskFull, -1);
   EXPECT_EQ(WriteMessage("v"), "TSafeIniFile.WriteString -> " + os::SystemErrorText(codes::kDiskFull) +

@@ -11,10 +11,6 @@ inline constexpr const char* kWineLongWrites =
     "Wine 8 corrupts values of 32767 bytes or more written through WritePrivateProfileStringA; "
     "Windows stores them whole";
 
-// A flush (all three texts null) changes nothing on disk either way.
-inline constexpr const char* kWineFlushFails =
-    "Wine 8 reports a flush as a failure; Windows as success";
-
 // For tests, which include GoogleTest themselves.
 #define SKIP_UNDER_WINE(reason) \
   if (RunningUnderWine()) GTEST_SKIP() << "Under Wine: " << (reason)

@@ -308,10 +308,16 @@ int PosixProfile::Write(const std::string& path, const PendingChanges& changes) 
     existing = file.status;
     unicode = file.unicode;
   }
-  const std::string utf16 = unicode ? EncodeUtf16File(next) : std::string();
+  std::optional<std::string> utf16;
+  if (unicode) {
+    // What a Unicode file cannot hold exactly, and a last odd byte, which is no character and
+    // could not be written back, make the write fail whole rather than change the file.
+    utf16 = EncodeUtf16File(next);
+    if (!utf16 || (existing && existing->st_size % 2 != 0)) return EILSEQ;
+  }
   struct stat written {};
   if (int error =
-          ReplaceFile(target, unicode ? utf16 : next, existing ? &*existing : nullptr, written)) {
+          ReplaceFile(target, unicode ? *utf16 : next, existing ? &*existing : nullptr, written)) {
     return error;
   }
   cache_.Adopt(target, std::move(next), written, unicode);
@@ -344,6 +350,10 @@ bool PosixProfile::HasUnflushedChanges(const char* fileName) {
 }
 
 }  // namespace
+
+std::string_view ProfileName(std::string_view name) {
+  return ini::TrimBlanks(name);
+}
 
 ProfileStorage& SystemProfile() {
   static PosixProfile profile;

@@ -1,13 +1,13 @@
 #include "Utf16File.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace os::ini {
 
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xFF\xFE";
-constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsHighSurrogate(char32_t unit) {
   return unit >= 0xD800 && unit <= 0xDBFF;
@@ -39,9 +39,10 @@ void AppendUnit(std::string& bytes, char32_t unit) {
   bytes += static_cast<char>(unit >> 8);
 }
 
-// The character starting at `text[i]`, advancing `i` past it: U+FFFD and one byte for a byte
-// that starts no complete character.
-char32_t NextCharacter(std::string_view text, std::size_t& i) {
+// The character starting at `text[i]`, advancing `i` past it; none when the bytes there are
+// no character in the one form that a UTF-16 file reads back as (a stray or missing
+// continuation byte, an overlong form, a code point beyond U+10FFFF).
+std::optional<char32_t> NextCharacter(std::string_view text, std::size_t& i) {
   const auto lead = static_cast<unsigned char>(text[i]);
   const std::size_t length = lead < 0x80   ? 1
                              : lead < 0xC2 ? 0
@@ -49,21 +50,17 @@ char32_t NextCharacter(std::string_view text, std::size_t& i) {
                              : lead < 0xF0 ? 3
                              : lead < 0xF5 ? 4
                                            : 0;
-  if (length == 0 || i + length > text.size()) {
-    ++i;
-    return kReplacement;
-  }
+  if (length == 0 || i + length > text.size()) return std::nullopt;
   char32_t c = length == 1 ? lead : lead & (0x7F >> length);
   for (std::size_t k = 1; k < length; ++k) {
     const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
-    }
+    if ((next & 0xC0) != 0x80) return std::nullopt;
     c = c << 6 | (next & 0x3F);
   }
+  constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kShortest[length] || c > 0x10FFFF) return std::nullopt;
   i += length;
-  return c > 0x10FFFF ? kReplacement : c;
+  return c;
 }
 
 }  // namespace
@@ -90,16 +87,20 @@ std::string DecodeUtf16File(std::string_view bytes) {
   return text;
 }
 
-std::string EncodeUtf16File(std::string_view text) {
+std::optional<std::string> EncodeUtf16File(std::string_view text) {
   std::string bytes(kByteOrderMark);
   bytes.reserve(kByteOrderMark.size() + 2 * text.size());
+  bool afterHighSurrogate = false;
   for (std::size_t i = 0; i < text.size();) {
-    char32_t c = NextCharacter(text, i);
-    if (c >= 0x10000) {
-      AppendUnit(bytes, 0xD800 + ((c - 0x10000) >> 10));
-      AppendUnit(bytes, 0xDC00 + ((c - 0x10000) & 0x3FF));
+    const std::optional<char32_t> c = NextCharacter(text, i);
+    // A lone high surrogate followed by a lone low one would read back as one character.
+    if (!c || (afterHighSurrogate && IsLowSurrogate(*c))) return std::nullopt;
+    afterHighSurrogate = IsHighSurrogate(*c);
+    if (*c >= 0x10000) {
+      AppendUnit(bytes, 0xD800 + ((*c - 0x10000) >> 10));
+      AppendUnit(bytes, 0xDC00 + ((*c - 0x10000) & 0x3FF));
     } else {
-      AppendUnit(bytes, c);
+      AppendUnit(bytes, *c);
     }
   }
   return bytes;

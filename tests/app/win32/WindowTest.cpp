@@ -147,11 +147,19 @@ TEST_F(WindowTest, ControlsSitWhereDescribedWithTheirTextsAndColours) {
                   {label3_, 227, 151, 54, 19, {16, true}},  // 54 x 19 is "Label3"
                   {button_, 32, 192, 445, 25, {}}};
   const RECT client = ClientOnScreen(window_);
+  // Where Label2's font runs wider than designed, so far that it reaches Label3 (Wine's
+  // Tahoma draws Cyrillic wider than Windows' own), Label3 keeps its designed gap from it.
+  RECT caption{};
+  GetWindowRect(label2_, &caption);
+  const LONG reach = caption.right - client.left;
+  const LONG gap = Scaled(227) - Scaled(16) - Scaled(206);
+  const LONG stateLeft = reach < Scaled(227) ? Scaled(227) : reach + gap;
   for (const auto& control : designed) {
     SCOPED_TRACE(control.left);
     RECT drawn{};
     GetWindowRect(control.control, &drawn);
-    EXPECT_EQ(drawn.left - client.left, Scaled(control.left));
+    EXPECT_EQ(drawn.left - client.left,
+              control.control == label3_ ? stateLeft : Scaled(control.left));
     EXPECT_EQ(drawn.top - client.top, Scaled(control.top));
     if (control.control == button_) {
       EXPECT_EQ(drawn.right - drawn.left, Scaled(control.width));

@@ -27,10 +27,6 @@ trap '"$scripts/wine-stop.sh" "$prefix"; stop_xvfb' EXIT
 
 # shellcheck source=../../../scripts/wine-env.sh
 source "$scripts/wine-env.sh" "$prefix"
-# Debian's Wine does not load the fonts of its own data folder (Tahoma among them, the
-# window's font, which every Windows has): they go where a Windows keeps its fonts.
-fonts=$WINEPREFIX/drive_c/windows/Fonts
-[[ -e $fonts/tahoma.ttf ]] || cp /usr/share/wine/fonts/*.ttf "$fonts/"
 # The screen's density, which Wine takes from the user's settings when its server starts.
 "$scripts/wine-run.sh" "$prefix" reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
   /t REG_DWORD /d "$dpi" /f </dev/null >/dev/null
