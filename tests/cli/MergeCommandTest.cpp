@@ -1,10 +1,13 @@
-// safeini merge, run in-process: a fragment of many keys reaches the file whole or not at all.
+// safeini's writing commands run in-process under a failing storage: merge, whose fragment of
+// many keys reaches the file whole or not at all, and delete, which must not report a key gone
+// that is still there.
 #include <gtest/gtest.h>
 
 #include "FaultyProfile.h"
 #include "RunCommand.h"
 #include "SettingsFixture.h"
 #include "SystemCodes.h"
+#include "Wine.h"
 #include "classlib/Exceptions.h"
 
 namespace {
@@ -32,7 +35,6 @@ class Merge : public SettingsFixture {
 
 TEST_F(Merge, WritesEveryKeyOfTheFragment) {
   SetRawKey("Old", "Kept", "yes");
-  const std::string longValue = std::string(70000, 'x');
   RunCommand("merge", {path, "First"},
              "; keys before any header go to the section named on the command line\r\n"
              "a=1\r\n"
@@ -41,19 +43,22 @@ TEST_F(Merge, WritesEveryKeyOfTheFragment) {
              "  b = two words  \n"
              "# a comment\n"
              "c=\" quoted \"\n"
-             "long=" +
-                 longValue +
-                 "\n"
-                 "[First]\n"
-                 "a=overwritten\n"
-                 "empty=\n");
+             "[First]\n"
+             "a=overwritten\n"
+             "empty=\n");
   EXPECT_EQ(Get("First", "a"), "overwritten");
   EXPECT_EQ(Get("First", "empty"), "");
   EXPECT_EQ(Get("Second", "b"), "two words");
   EXPECT_EQ(Get("Second", "c"), " quoted ");
-  EXPECT_EQ(RawKey("Second", "long__$Count"), "2") << "a long value keeps its stored form";
-  EXPECT_EQ(Get("Second", "long"), longValue);
   EXPECT_EQ(Get("Old", "Kept"), "yes");
+}
+
+TEST_F(Merge, LongValuesKeepTheirStoredForm) {
+  SKIP_UNDER_WINE(kWineLongWrites);
+  const std::string longValue = std::string(70000, 'x') + "<@\\n@>end";
+  RunCommand("merge", {path, "S"}, "long=" + longValue + "\n");
+  EXPECT_EQ(RawKey("S", "long__$Count"), "2");
+  EXPECT_EQ(Get("S", "long"), std::string(70000, 'x') + "\r\nend");
 }
 
 TEST_F(Merge, AFailureAtAnyStepLeavesTheFileAsItWas) {
@@ -117,7 +122,10 @@ TEST_F(Merge, AFragmentThatDoesNotReadWritesNothing) {
   EXPECT_EQ(FileText(), before);
 }
 
-TEST_F(Merge, DeleteThatLeavesTheKeyFails) {
+class Delete : public SettingsFixture {};
+
+TEST_F(Delete, ADeletionThatLeavesTheKeyFails) {
+  if (kKeysWrittenOneByOne) GTEST_SKIP() << "The fault injector lets the system's deletions through";
   SetRawKey("S", "K", "v");
   const std::string before = FileText();
   FaultyProfile profile;

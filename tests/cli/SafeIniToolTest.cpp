@@ -116,12 +116,15 @@ TEST_F(SafeIniTool, OutputThatCannotBeWrittenIsAFailure) {
 #endif
 
 TEST_F(SafeIniTool, OptionsMayFollowTheCommand) {
+  EXPECT_EQ(Run({"get", ini, "S", "Absent", "--plain"}).out, "\n") << "not taken as DEFAULT";
+  EXPECT_EQ(Run({"get", "--help"}).out.rfind("Usage:", 0), 0u);
+  EXPECT_EQ(Run({"set", ini, "--plain", "S", "K", "v"}).status, 0);
+  EXPECT_EQ(Run({"get", ini, "S", "K", "--plain"}).out, "v\n");
+  EXPECT_FALSE(std::filesystem::exists("--plain")) << "no file named after an option";
+  SKIP_UNDER_WINE(kWineLongWrites);
   EXPECT_EQ(Run({"set", "--plain", ini, "S", "K", "-"}, std::string(70000, 'p')).status, 0);
   EXPECT_EQ(Run({"keys", ini, "S"}).out, "K\n") << "stored plain";
   EXPECT_EQ(Run({"get", ini, "--plain", "S", "K"}).out.size(), 65533u);
-  EXPECT_EQ(Run({"get", ini, "S", "Absent", "--plain"}).out, "\n") << "not taken as DEFAULT";
-  EXPECT_EQ(Run({"get", "--help"}).out.rfind("Usage:", 0), 0u);
-  EXPECT_FALSE(std::filesystem::exists("--plain")) << "no file named after an option";
 }
 
 TEST_F(SafeIniTool, DoubleDashEndsTheOptions) {
