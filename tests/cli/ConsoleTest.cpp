@@ -5,11 +5,20 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "TempDir.h"
 
 namespace {
+
+// The system's message for an error code, as the console should show it.
+std::wstring SystemText(DWORD code) {
+  wchar_t text[512] = {};
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                 text, 512, nullptr);
+  std::wstring trimmed(text);
+  while (!trimmed.empty() && (trimmed.back() <= L' ' || trimmed.back() == L'.')) trimmed.pop_back();
+  return trimmed;
+}
 
 class SafeIniOnAConsole : public ::testing::Test {
  protected:
@@ -57,19 +66,20 @@ class SafeIniOnAConsole : public ::testing::Test {
     return status;
   }
 
-  // The console's lines up to the cursor, as the console shows them.
-  std::vector<std::wstring> Screen() {
+  // What the console shows up to the cursor: its rows, a line break after each row that the
+  // text did not fill.
+  std::wstring Screen() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(console_, &info);
-    std::vector<std::wstring> lines;
+    std::wstring text;
     for (SHORT y = 0; y < info.dwCursorPosition.Y; ++y) {
-      std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
+      std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
       DWORD read = 0;
-      ReadConsoleOutputCharacterW(console_, line.data(), info.dwSize.X, COORD{0, y}, &read);
-      line.resize(line.find_last_not_of(L' ') + 1);
-      lines.push_back(line);
+      ReadConsoleOutputCharacterW(console_, row.data(), info.dwSize.X, COORD{0, y}, &read);
+      const std::size_t end = row.find_last_not_of(L' ') + 1;
+      text += end < row.size() ? row.substr(0, end) + L"\n" : row;
     }
-    return lines;
+    return text;
   }
 
   HANDLE console_ = INVALID_HANDLE_VALUE;
@@ -81,15 +91,24 @@ TEST_F(SafeIniOnAConsole, MessagesAndValuesReadAsText) {
   ASSERT_EQ(Run("set \"" + ini + "\" Раздел Ключ \"Доступ запрещён\""), 0u);
   EXPECT_EQ(Run("get \"" + ini + "\" Раздел Ключ"), 0u);
   EXPECT_EQ(Run("set \"" + ini + "\" Раздел a=b 1"), 1u);
-  const std::vector<std::wstring> screen = Screen();
-  // Shown on the test's own output, as a record of what the console showed.
-  for (const std::wstring& line : screen) std::printf("console: %ls\n", line.c_str());
-  ASSERT_GE(screen.size(), 2u);
-  EXPECT_EQ(screen[0], L"Доступ запрещён");
-  EXPECT_EQ(screen[1].rfind(L"TSafeIniFile.WriteString -> Название переменной не может "
-                            L"содержать знак \"=\": \"a=b\". Имя файла: ",
-                            0),
-            0u);
+  // A folder where the file should be: the system's own text for a denied access.
+  const std::string folder = dir.File("folder.ini");
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  EXPECT_EQ(Run("set \"" + folder + "\" Раздел Ключ 1"), 1u);
+  const std::wstring screen = Screen();
+  // Shown in the test's log in UTF-8, as a record of what the console showed.
+  std::string shown(screen.size() * 3, '\0');
+  shown.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, screen.data(), static_cast<int>(screen.size()),
+                          shown.data(), static_cast<int>(shown.size()), nullptr, nullptr)));
+  std::printf("The console shows:\n%s", shown.c_str());
+  EXPECT_EQ(screen, L"Доступ запрещён\n"
+                    L"TSafeIniFile.WriteString -> Название переменной не может содержать знак "
+                    L"\"=\": \"a=b\". Имя файла: " +
+                        std::wstring(ini.begin(), ini.end()) + L"\n" +
+                        L"TSafeIniFile.WriteString -> " + SystemText(ERROR_ACCESS_DENIED) +
+                        L" -> Unable to write to " + std::wstring(folder.begin(), folder.end()) +
+                        L"\n");
 }
 
 }  // namespace
