@@ -9,10 +9,12 @@ namespace {
 
 const std::set<std::string> kKnownOptions = {"--plain", "--existing", "--help", "--version"};
 
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
 bool IsOption(const std::string& word) {
   if (word.size() < 2 || word[0] != '-') return false;
   const bool negativeNumber =
-      std::isdigit(static_cast<unsigned char>(word[1])) || (word[1] == '.' && word.size() > 2);
+      IsDigit(word[1]) || (word[1] == '.' && word.size() > 2 && IsDigit(word[2]));
   return !negativeNumber;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The command line as GNU tools read it: options may stand anywhere among the arguments, "--"
-// ends them, and a lone "-" or a negative number ("-5", "-.5") is an argument.
+// ends them, and a lone "-" or a negative number (a minus sign before a digit, or before a
+// point and a digit: "-5", "-.5") is an argument.
 
 #include <set>
 #include <string>

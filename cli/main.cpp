@@ -43,11 +43,15 @@ void PrintUsage(std::ostream& out) {
   }
   out << "  safeini --help\n"
          "  safeini --version\n\n"
-         "--plain keeps a value in its key alone (no companion keys; a value is cut after\n"
-         "65532 stored bytes, each line break stored as 6). --existing writes nothing unless\n"
-         "every section and key of the input is already in the file.\n"
+         "get prints DEFAULT when the file, section or key is absent or the file cannot\n"
+         "be read. merge reads [SECTION] headers and KEY=VALUE lines; lines before the first\n"
+         "header go to SECTION. --existing writes nothing unless every section and key of\n"
+         "the input is already in the file. --plain keeps a value in its key alone (no\n"
+         "companion keys; a value is cut after 65532 bytes as stored, a line break stored\n"
+         "as 6 bytes).\n"
          "Options may stand anywhere before \"--\"; every word after it is an argument, so a\n"
-         "FILE or VALUE may begin with \"-\". A minus sign before a digit is a number.\n"
+         "FILE or VALUE may begin with \"-\". A minus sign before a digit, or before a point\n"
+         "and a digit, is a number.\n"
          "Exit status: 0 done, 1 the operation failed (the reason goes to standard error),\n"
          "2 the command line was wrong.\n";
 }
