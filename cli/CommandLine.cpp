@@ -9,7 +9,9 @@ namespace {
 
 const std::set<std::string> kKnownOptions = {"--plain", "--existing", "--help", "--version"};
 
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsDigit(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 bool IsOption(const std::string& word) {
   if (word.size() < 2 || word[0] != '-') return false;

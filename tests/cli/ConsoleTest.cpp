@@ -13,8 +13,8 @@ namespace {
 // The system's message for an error code, as the console should show it.
 std::wstring SystemText(DWORD code) {
   wchar_t text[512] = {};
-  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                 text, 512, nullptr);
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                 512, nullptr);
   std::wstring trimmed(text);
   while (!trimmed.empty() && (trimmed.back() <= L' ' || trimmed.back() == L'.')) trimmed.pop_back();
   return trimmed;
@@ -27,9 +27,9 @@ class SafeIniOnAConsole : public ::testing::Test {
     FreeConsole();
     AllocConsole();
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    console_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
-                           nullptr);
+    console_ =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
     DWORD mode = 0;
     if (!GetConsoleMode(console_, &mode)) {
       GTEST_SKIP() << "Wine gives a working console only on a display; "
@@ -99,16 +99,16 @@ TEST_F(SafeIniOnAConsole, MessagesAndValuesReadAsText) {
   // Shown in the test's log in UTF-8, as a record of what the console showed.
   std::string shown(screen.size() * 3, '\0');
   shown.resize(static_cast<std::size_t>(
-      WideCharToMultiByte(CP_UTF8, 0, screen.data(), static_cast<int>(screen.size()),
-                          shown.data(), static_cast<int>(shown.size()), nullptr, nullptr)));
+      WideCharToMultiByte(CP_UTF8, 0, screen.data(), static_cast<int>(screen.size()), shown.data(),
+                          static_cast<int>(shown.size()), nullptr, nullptr)));
   std::printf("The console shows:\n%s", shown.c_str());
-  EXPECT_EQ(screen, L"Доступ запрещён\n"
-                    L"TSafeIniFile.WriteString -> Название переменной не может содержать знак "
-                    L"\"=\": \"a=b\". Имя файла: " +
-                        std::wstring(ini.begin(), ini.end()) + L"\n" +
-                        L"TSafeIniFile.WriteString -> " + SystemText(ERROR_ACCESS_DENIED) +
-                        L" -> Unable to write to " + std::wstring(folder.begin(), folder.end()) +
-                        L"\n");
+  EXPECT_EQ(screen,
+            L"Доступ запрещён\n"
+            L"TSafeIniFile.WriteString -> Название переменной не может содержать знак "
+            L"\"=\": \"a=b\". Имя файла: " +
+                std::wstring(ini.begin(), ini.end()) + L"\n" + L"TSafeIniFile.WriteString -> " +
+                SystemText(ERROR_ACCESS_DENIED) + L" -> Unable to write to " +
+                std::wstring(folder.begin(), folder.end()) + L"\n");
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ TEST_F(Merge, AFragmentThatDoesNotReadWritesNothing) {
 class Delete : public SettingsFixture {};
 
 TEST_F(Delete, ADeletionThatLeavesTheKeyFails) {
-  if (kKeysWrittenOneByOne) GTEST_SKIP() << "The fault injector lets the system's deletions through";
+  if (kKeysWrittenOneByOne)
+    GTEST_SKIP() << "The fault injector lets the system's deletions through";
   SetRawKey("S", "K", "v");
   const std::string before = FileText();
   FaultyProfile profile;

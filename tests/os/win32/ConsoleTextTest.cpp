@@ -34,7 +34,8 @@ TEST(ConsoleText, StreamHandsOverWholeCharactersOnFlush) {
   std::ostream out(&buffer);
   // The buffer fills with the first byte of a two-byte character as its last.
   const std::string filler(4095, 'a');
-  out << filler << "\x82\xA0" << "\n";
+  out << filler << "\x82\xA0"
+      << "\n";
   EXPECT_EQ(writes, 1) << "the full buffer went out, less the character's first byte";
   out.flush();
   EXPECT_EQ(shown, std::wstring(4095, L'a') + L"\u3042\n");
