@@ -13,6 +13,7 @@
 #include "os/SystemErrors.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -215,6 +216,34 @@ TEST_F(SafeIniTool, AReaderNeverSeesHalfAMerge) {
   }
   EXPECT_EQ(merging.get(), 0);
   EXPECT_GT(generationsSeen.size(), 2u) << snapshots << " snapshots saw too few merges";
+}
+
+// What the manual page promises of the corners.
+TEST_F(SafeIniTool, DocumentedCornersHold) {
+  // get prints DEFAULT, and succeeds, when the file cannot be read.
+  const std::string folder = dir.File("folder.ini");
+  std::filesystem::create_directory(folder);
+  EXPECT_EQ(Run({"get", folder, "S", "K", "DEF"}).out, "DEF\n");
+  EXPECT_EQ(Run({"get", folder, "S", "K", "DEF"}).status, 0);
+#ifndef _WIN32
+  const std::string fifo = dir.File("fifo.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(Run({"get", fifo, "S", "K", "DEF"}).out, "DEF\n");
+#endif
+  // A stored number beyond a double fails.
+  ASSERT_EQ(Run({"set", ini, "S", "F", "1E400"}).status, 0);
+  Result overflow = Run({"get-float", ini, "S", "F", "0"});
+  EXPECT_EQ(overflow.status, 1);
+  EXPECT_EQ(overflow.err, "TSafeIniFile.ReadFloat -> Floating point overflow\n");
+  // --plain cuts at 65532 stored bytes, a line break taking 6: 20,000 come back as 10,922.
+  ASSERT_EQ(Run({"--plain", "set", ini, "S", "Breaks", "-"}, std::string(20000, '\n')).status, 0);
+  std::string breaks;
+  for (int n = 0; n < 10922; ++n) breaks += "\r\n";
+  EXPECT_EQ(Run({"--plain", "get", ini, "S", "Breaks"}).out, breaks + "\n");
+  // One single quote is stored as it is; a pair around the text gets double quotes.
+  ASSERT_EQ(Run({"set", ini, "Q", "One", "'a"}).status, 0);
+  ASSERT_EQ(Run({"set", ini, "Q", "Pair", "'a'"}).status, 0);
+  EXPECT_NE(ReadFileBytes(ini).find("One='a\r\nPair=\"'a'\"\r\n"), std::string::npos);
 }
 
 TEST_F(SafeIniTool, VersionIsTheProjectsOwn) {
