@@ -12,7 +12,9 @@
 #include "Wine.h"
 #include "os/SystemErrors.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -97,10 +99,13 @@ Result RunWithInput(const std::vector<std::string>& args, const std::string& red
 TEST_F(SafeIniTool, UnreadableStandardInputFailsAndLeavesTheFileAlone) {
   WriteFileBytes(ini, "[S]\r\nK=before\r\n");
   for (const std::string& redirection : {"<" + Quote(dir.Path().string()), std::string("<&-")}) {
-    Result result = RunWithInput({"set", ini, "S", "K", "-"}, redirection, dir);
-    EXPECT_EQ(result.status, 1) << redirection;
-    EXPECT_EQ(result.err.rfind("Unable to read standard input: ", 0), 0u) << result.err;
-    EXPECT_EQ(ReadFileBytes(ini), "[S]\r\nK=before\r\n") << redirection;
+    for (const auto& args : std::vector<std::vector<std::string>>{{"set", ini, "S", "K", "-"},
+                                                                  {"merge", ini, "S"}}) {
+      Result result = RunWithInput(args, redirection, dir);
+      EXPECT_EQ(result.status, 1) << redirection;
+      EXPECT_EQ(result.err.rfind("Unable to read standard input: ", 0), 0u) << result.err;
+      EXPECT_EQ(ReadFileBytes(ini), "[S]\r\nK=before\r\n") << redirection;
+    }
   }
 }
 
@@ -218,6 +223,24 @@ TEST_F(SafeIniTool, AReaderNeverSeesHalfAMerge) {
   EXPECT_GT(generationsSeen.size(), 2u) << snapshots << " snapshots saw too few merges";
 }
 
+#ifdef _WIN32
+// The system's profile functions refuse to change a file that another process holds open for
+// reading only, deletions included, and a deletion's outcome is never examined: the tool looks
+// again.
+TEST_F(SafeIniTool, DeleteInAFileThatCannotBeWrittenFails) {
+  WriteFileBytes(ini, "[S]\r\nK=v\r\n");
+  // Open for reading by others only: the delete is refused, the look afterwards is not.
+  const HANDLE held = CreateFileA(ini.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Result result = Run({"delete", ini, "S", "K"});
+  CloseHandle(held);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Unable to delete key \"K\" of section \"S\": it is still in " + ini + "\n");
+  EXPECT_EQ(ReadFileBytes(ini), "[S]\r\nK=v\r\n");
+}
+#endif
+
 // What the manual page promises of the corners.
 TEST_F(SafeIniTool, DocumentedCornersHold) {
   // get prints DEFAULT, and succeeds, when the file cannot be read.
@@ -235,15 +258,16 @@ TEST_F(SafeIniTool, DocumentedCornersHold) {
   Result overflow = Run({"get-float", ini, "S", "F", "0"});
   EXPECT_EQ(overflow.status, 1);
   EXPECT_EQ(overflow.err, "TSafeIniFile.ReadFloat -> Floating point overflow\n");
+  // One single quote is stored as it is; a pair around the text gets double quotes.
+  ASSERT_EQ(Run({"set", ini, "Q", "One", "'a"}).status, 0);
+  ASSERT_EQ(Run({"set", ini, "Q", "Pair", "'a'"}).status, 0);
+  EXPECT_NE(ReadFileBytes(ini).find("One='a\r\nPair=\"'a'\"\r\n"), std::string::npos);
+  SKIP_UNDER_WINE(kWineLongWrites);
   // --plain cuts at 65532 stored bytes, a line break taking 6: 20,000 come back as 10,922.
   ASSERT_EQ(Run({"--plain", "set", ini, "S", "Breaks", "-"}, std::string(20000, '\n')).status, 0);
   std::string breaks;
   for (int n = 0; n < 10922; ++n) breaks += "\r\n";
   EXPECT_EQ(Run({"--plain", "get", ini, "S", "Breaks"}).out, breaks + "\n");
-  // One single quote is stored as it is; a pair around the text gets double quotes.
-  ASSERT_EQ(Run({"set", ini, "Q", "One", "'a"}).status, 0);
-  ASSERT_EQ(Run({"set", ini, "Q", "Pair", "'a'"}).status, 0);
-  EXPECT_NE(ReadFileBytes(ini).find("One='a\r\nPair=\"'a'\"\r\n"), std::string::npos);
 }
 
 TEST_F(SafeIniTool, VersionIsTheProjectsOwn) {
