@@ -99,8 +99,8 @@ Result RunWithInput(const std::vector<std::string>& args, const std::string& red
 TEST_F(SafeIniTool, UnreadableStandardInputFailsAndLeavesTheFileAlone) {
   WriteFileBytes(ini, "[S]\r\nK=before\r\n");
   for (const std::string& redirection : {"<" + Quote(dir.Path().string()), std::string("<&-")}) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{"set", ini, "S", "K", "-"},
-                                                                  {"merge", ini, "S"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"set", ini, "S", "K", "-"}, {"merge", ini, "S"}}) {
       Result result = RunWithInput(args, redirection, dir);
       EXPECT_EQ(result.status, 1) << redirection;
       EXPECT_EQ(result.err.rfind("Unable to read standard input: ", 0), 0u) << result.err;
@@ -230,13 +230,14 @@ TEST_F(SafeIniTool, AReaderNeverSeesHalfAMerge) {
 TEST_F(SafeIniTool, DeleteInAFileThatCannotBeWrittenFails) {
   WriteFileBytes(ini, "[S]\r\nK=v\r\n");
   // Open for reading by others only: the delete is refused, the look afterwards is not.
-  const HANDLE held = CreateFileA(ini.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
+  const HANDLE held =
+      CreateFileA(ini.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   Result result = Run({"delete", ini, "S", "K"});
   CloseHandle(held);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Unable to delete key \"K\" of section \"S\": it is still in " + ini + "\n");
+  EXPECT_EQ(result.err,
+            "Unable to delete key \"K\" of section \"S\": it is still in " + ini + "\n");
   EXPECT_EQ(ReadFileBytes(ini), "[S]\r\nK=v\r\n");
 }
 #endif
