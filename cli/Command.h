@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct Invocation {
   bool plain = false;  // --plain was given
   std::istream& in;
   std::ostream& out;
+  std::set<std::string> options = {};  // the command's own options that were given
 };
 
 struct Command {
@@ -26,6 +28,7 @@ struct Command {
   std::size_t maxArgs;
   bool acceptsPlain;  // whether --plain may stand before it
   std::function<void(Invocation&)> run;
+  std::vector<std::string> options = {};  // its own options, beyond --plain
 };
 
 // Bad arguments that the argument count does not catch (a value of the wrong form): the

@@ -5,6 +5,7 @@
 
 #include "Command.h"
 #include "classlib/IntConversions.h"
+#include "settings/LockEntry.h"
 #include "settings/SafeIniFiles.h"
 
 namespace cli {
@@ -42,7 +43,14 @@ const CommandGroup stringCommands(0, {
     {"delete", "FILE SECTION KEY", "delete the key with its companion keys", 3, 3, true,
      [](Invocation& call) {
        TSafeIniFile file(call.args[0]);
+       // The settings file never reports a refused deletion; a script must not be told that
+       // a key is gone while it is still there.
+       LockEntry lock(file);
        file.DeleteKey(call.args[1], call.args[2]);
+       if (file.HasKey(call.args[1], call.args[2])) {
+         throw Exception("Unable to delete key \"" + call.args[2] + "\" of section \"" +
+                         call.args[1] + "\": it is still in " + file.FilePath);
+       }
      }},
     {"erase", "FILE SECTION", "erase the section with all its keys", 2, 2, false,
      [](Invocation& call) {

@@ -1,10 +1,13 @@
 // safeini: the settings-file unit for scripts and administrators. Every command goes through
 // TSafeIniFile, so it takes the same lock and keeps the same stored form as the program.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
-#include <optional>
 
 #include "Command.h"
+#include "CommandLine.h"
 #include "StandardInput.h"
 #include "classlib/Exceptions.h"
 #include "os/StandardStreams.h"
@@ -12,6 +15,7 @@
 
 namespace {
 
+constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
@@ -30,14 +34,24 @@ std::vector<const cli::Command*> AllCommands() {
 void PrintUsage(std::ostream& out) {
   out << "Usage:\n";
   for (const cli::Command* command : AllCommands()) {
-    std::string line = "  safeini " + std::string(command->acceptsPlain ? "[--plain] " : "") +
-                       command->name + " " + command->arguments;
+    std::string line =
+        "  safeini " + std::string(command->acceptsPlain ? "[--plain] " : "") + command->name;
+    for (const std::string& option : command->options) line += " [" + option + "]";
+    line += " " + command->arguments;
     line.resize(std::max<std::size_t>(line.size() + 2, 58), ' ');
     out << line << command->summary << '\n';
   }
   out << "  safeini --help\n"
          "  safeini --version\n\n"
-         "--plain keeps a value in its key alone (no companion keys; a longer value is cut).\n"
+         "get prints DEFAULT when the file, section or key is absent or the file cannot\n"
+         "be read. merge reads [SECTION] headers and KEY=VALUE lines; lines before the first\n"
+         "header go to SECTION. --existing writes nothing unless every section and key of\n"
+         "the input is already in the file. --plain keeps a value in its key alone (no\n"
+         "companion keys; a value is cut after 65532 bytes as stored, a line break stored\n"
+         "as 6 bytes).\n"
+         "Options may stand anywhere before \"--\"; every word after it is an argument, so a\n"
+         "FILE or VALUE may begin with \"-\". A minus sign before a digit, or before a point\n"
+         "and a digit, is a number.\n"
          "Exit status: 0 done, 1 the operation failed (the reason goes to standard error),\n"
          "2 the command line was wrong.\n";
 }
@@ -48,50 +62,70 @@ int UsageFailure(const std::string& problem) {
   return kUsage;
 }
 
+// Output that never reached its file is a failure like any other: a script must not take a
+// cut list for the whole one.
+int FinishOutput(int status) {
+  errno = 0;
+  std::cout.flush();
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (std::cout && flushed && !std::ferror(stdout)) return status;
+  std::cerr << "Unable to write to standard output: " << std::strerror(error ? error : EIO) << '\n';
+  return kFailed;
+}
+
+int Run(const std::vector<std::string>& words) {
+  const cli::CommandLine line = cli::ParseCommandLine(words);
+  if (line.options.contains("--help")) {
+    PrintUsage(std::cout);
+    return kDone;
+  }
+  if (line.options.contains("--version")) {
+    std::cout << "safeini " << SAFEINI_VERSION << '\n';
+    return kDone;
+  }
+  std::vector<std::string> args = line.arguments;
+  if (args.empty()) throw cli::UsageError("no command given");
+  const auto commands = AllCommands();
+  auto found = std::find_if(commands.begin(), commands.end(),
+                            [&](const cli::Command* c) { return c->name == args[0]; });
+  if (found == commands.end()) throw cli::UsageError("unknown command: " + args[0]);
+  const cli::Command& command = **found;
+  args.erase(args.begin());
+
+  cli::StandardInputBuffer inputBuffer;
+  std::istream standardInput(&inputBuffer);
+  cli::Invocation call{std::move(args), false, standardInput, std::cout};
+  for (const std::string& option : line.options) {
+    if (option == "--plain" && command.acceptsPlain) {
+      call.plain = true;
+    } else if (std::ranges::find(command.options, option) != command.options.end()) {
+      call.options.insert(option);
+    } else {
+      throw cli::UsageError(option + " does not apply to " + command.name);
+    }
+  }
+  if (call.args.size() < command.minArgs || call.args.size() > command.maxArgs) {
+    throw cli::UsageError("wrong number of arguments for " + command.name);
+  }
+  DefaultPlainMode = call.plain;
+  command.run(call);
+  return kDone;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Values are bytes of the system's code page; line ends inside them are part of the value.
-  os::UseBinaryStandardStreams();
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    PrintUsage(std::cout);
-    return 0;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    std::cout << "safeini " << SAFEINI_VERSION << '\n';
-    return 0;
-  }
-  bool plain = false;
-  if (!args.empty() && args[0] == "--plain") {
-    plain = true;
-    args.erase(args.begin());
-  }
-  if (args.empty()) return UsageFailure("no command given");
-
-  const auto commands = AllCommands();
-  auto found = std::find_if(commands.begin(), commands.end(),
-                            [&](const cli::Command* c) { return c->name == args[0]; });
-  if (found == commands.end()) return UsageFailure("unknown command: " + args[0]);
-  const cli::Command& command = **found;
-  args.erase(args.begin());
-  if (plain && !command.acceptsPlain) return UsageFailure("--plain does not apply to " + command.name);
-  if (args.size() < command.minArgs || args.size() > command.maxArgs) {
-    return UsageFailure("wrong number of arguments for " + command.name);
-  }
-
-  DefaultPlainMode = plain;
-  cli::StandardInputBuffer inputBuffer;
-  std::istream standardInput(&inputBuffer);
-  cli::Invocation call{std::move(args), plain, standardInput, std::cout};
+  os::SetUpStandardStreams();
+  int status;
   try {
-    command.run(call);
-    std::cout.flush();
-    return std::cout ? 0 : kFailed;
+    status = Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const cli::UsageError& error) {
     return UsageFailure(error.what());
   } catch (const Exception& error) {
     std::cerr << error.Message() << '\n';
-    return kFailed;
+    status = kFailed;
   }
+  return FinishOutput(status);
 }

@@ -8,6 +8,26 @@ inline constexpr const char* kKeyNameMissing = "Не указано назван
 inline constexpr const char* kFlushFailed = "Не удалось записать изменения в файл ";
 inline constexpr const char* kValueHoldsZeroByte =
     "Значение содержит нулевой байт и не может быть записано. Имя файла: ";
+// Names the file cannot hold; each is followed by the name and then by kFileNameFollows and
+// the file's name.
+inline constexpr const char* kSectionNameHoldsLineBreak =
+    "Название секции не может содержать перевод строки";
+inline constexpr const char* kKeyNameHoldsLineBreak =
+    "Название переменной не может содержать перевод строки";
+inline constexpr const char* kSectionNameHoldsZeroByte =
+    "Название секции не может содержать нулевой байт";
+inline constexpr const char* kKeyNameHoldsZeroByte =
+    "Название переменной не может содержать нулевой байт";
+inline constexpr const char* kSectionNameBlank = "Название секции не может состоять из пробелов";
+inline constexpr const char* kKeyNameBlank = "Название переменной не может состоять из пробелов";
+inline constexpr const char* kKeyNameHoldsEquals =
+    "Название переменной не может содержать знак \"=\"";
+inline constexpr const char* kKeyNameStartsWithBracket =
+    "Название переменной не может начинаться со знака \"[\" (строка файла станет заголовком "
+    "секции)";
+inline constexpr const char* kKeyNameStartsWithSemicolon =
+    "Название переменной не может начинаться со знака \";\" (строка файла станет комментарием)";
+inline constexpr const char* kFileNameFollows = ". Имя файла: ";
 // Stands for one line break in a stored value.
 inline constexpr const char* kLineBreakToken = "<@\\n@>";
 

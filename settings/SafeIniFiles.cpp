@@ -6,6 +6,7 @@
 #include "KeyGroup.h"
 #include "LockEntry.h"
 #include "Messages.h"
+#include "NameChecks.h"
 #include "WriteRetry.h"
 #include "classlib/Exceptions.h"
 #include "os/ProfileStorage.h"
@@ -54,6 +55,7 @@ void TSafeIniFile::WriteString(const std::string& section, const std::string& ke
   WithContext("TSafeIniFile.WriteString", [&] {
     CheckSection(section);
     CheckKey(key);
+    CheckStorableNames(section, key, FilePath);
     // The file would keep only the text before a zero byte: refuse rather than cut.
     if (value.find('\0') != std::string::npos) {
       throw EIniFileException(messages::kValueHoldsZeroByte + FilePath);

@@ -6,16 +6,23 @@ namespace {
 
 constexpr UINT kTextCodePage = 1251;
 
+std::wstring Widen(const std::string& text, UINT codePage) {
+  if (text.empty()) return {};
+  const int length =
+      MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
 }  // namespace
 
 std::wstring ToWide(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(kTextCodePage, 0, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(kTextCodePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                      length);
-  return wide;
+  return Widen(text, kTextCodePage);
+}
+
+std::wstring SystemTextToWide(const std::string& text) {
+  return Widen(text, CP_ACP);
 }
 
 COLORREF ToColorRef(TColor color) {

@@ -12,6 +12,8 @@ namespace forms::win32 {
 // are widened from that code page, not from the system's ANSI one, so that the window reads
 // right on a Windows of any language.
 std::wstring ToWide(const std::string& text);
+// The system's texts (its error messages, file paths) are bytes of its ANSI code page.
+std::wstring SystemTextToWide(const std::string& text);
 
 // System colours name the theme's colour by its index (COLOR_BTNFACE and the like).
 COLORREF ToColorRef(TColor color);

@@ -63,9 +63,12 @@ class Win32Toolkit final : public ToolkitBackend {
   }
 
   void ShowErrorBox(const std::string& text, const std::string& caption) override {
-    // Owned by the active window; while none is, by none, like a box of the system's own.
-    MessageBoxW(GetActiveWindow(), win32::ToWide(text).c_str(), win32::ToWide(caption).c_str(),
-                MB_OK | MB_ICONSTOP);
+    // Owned by the active window; while none is, by none, like a box of the system's own. The
+    // message is what failed: the system's error texts and file paths, in its ANSI code page
+    // (the settings file's own Russian texts match it on the Russian Windows they were written
+    // for); the caption is the program's.
+    MessageBoxW(GetActiveWindow(), win32::SystemTextToWide(text).c_str(),
+                win32::ToWide(caption).c_str(), MB_OK | MB_ICONSTOP);
   }
 
   void Shutdown() override {

@@ -2,31 +2,16 @@
 // file keeps, and wrong values refused before the file is touched.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
+#include "RunCommand.h"
 #include "SettingsFixture.h"
 #include "classlib/FloatConversions.h"
-#include "cli/Command.h"
 
 namespace {
 
 class TypedCommands : public SettingsFixture {
  protected:
-  // What the command printed.
   std::string Run(const std::string& name, const std::vector<std::string>& args) {
-    for (const auto& group : cli::RegisteredGroups()) {
-      for (const cli::Command& command : group.commands) {
-        if (command.name != name) continue;
-        EXPECT_EQ(args.size(), command.minArgs);
-        std::istringstream in;
-        std::ostringstream out;
-        cli::Invocation call{args, false, in, out};
-        command.run(call);
-        return out.str();
-      }
-    }
-    ADD_FAILURE() << "no command " << name;
-    return {};
+    return RunCommand(name, args);
   }
 };
 

@@ -1,6 +1,7 @@
 // The settings-file object: argument checks, error context, name lists, flushing, integers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -55,6 +56,80 @@ TEST_F(SettingsFile, EmptyNamesAreRefusedBeforeTheFileIsTouched) {
   EXPECT_EQ(profile.Attempts(Target::KeyWrites), 0);
   EXPECT_EQ(profile.Attempts(Target::SectionErases), 0);
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Names that the profile functions would write into lines reading back as something else.
+struct UnstorableName {
+  std::string section, key, reason;
+};
+const UnstorableName kUnstorableNames[] = {
+    {"S", "a=b", "Название переменной не может содержать знак \"=\": \"a=b\""},
+    {"S", "a\nb", "Название переменной не может содержать перевод строки: \"a\\nb\""},
+    {"S", "a\r", "Название переменной не может содержать перевод строки: \"a\\r\""},
+    {"S\r\nT", "K", "Название секции не может содержать перевод строки: \"S\\r\\nT\""},
+    {" \t", "K", "Название секции не может состоять из пробелов: \" \t\""},
+    {"S", "  ", "Название переменной не может состоять из пробелов: \"  \""},
+    {"S", "[x",
+     "Название переменной не может начинаться со знака \"[\" (строка файла станет заголовком "
+     "секции): \"[x\""},
+    {"S", " ;x",
+     "Название переменной не может начинаться со знака \";\" (строка файла станет "
+     "комментарием): \" ;x\""},
+    {"S", std::string("a\0b", 3), "Название переменной не может содержать нулевой байт: \"a\\0b\""},
+};
+
+TEST_F(SettingsFile, NamesTheFileCannotHoldAreRefusedWithTheReason) {
+  SetRawKey("S", "K", "before");
+  const std::string before = FileText();
+  FaultyProfile profile;
+  TSafeIniFile file(path);
+  for (const auto& name : kUnstorableNames) {
+    EXPECT_EQ(MessageOf([&] { file.WriteString(name.section, name.key, "v"); }),
+              "TSafeIniFile.WriteString -> " + name.reason + ". Имя файла: " + path);
+  }
+  EXPECT_EQ(profile.Attempts(Target::KeyWrites), 0);
+  EXPECT_EQ(FileText(), before);
+}
+
+// Why they are refused: the profile functions alone write none that reads back as a key of its
+// section (or, like our engine for a line break, refuse it with a bare "Invalid argument").
+TEST_F(SettingsFile, RefusedNamesWouldNotReadBack) {
+  for (const auto& name : kUnstorableNames) {
+    // Windows crashes on a name that is empty once trimmed; a zero byte ends the name.
+    if (name.reason.find("пробел") != std::string::npos ||
+        name.reason.find("нулевой") != std::string::npos) {
+      continue;
+    }
+    try {
+      // A value with ']' in it turns a line that begins with '[' into a header.
+      SetRawKey(name.section, name.key, "v]");
+    } catch (const EIniFileException&) {
+      continue;
+    }
+    // A lookup of the exact name may still find the line; the section's key list does not.
+    TIniFile plain(path);
+    TStringList keys;
+    plain.ReadSection(name.section, keys);
+    const bool listed = std::find(keys.begin(), keys.end(), name.key) != keys.end();
+    EXPECT_FALSE(RawKey(name.section, name.key) == "v]" && listed) << name.reason;
+    std::filesystem::remove(path);
+  }
+}
+
+// Names near those refused that the profile functions store and give back as they are.
+TEST_F(SettingsFile, UnusualNamesThatTheFileHoldsAreWrittenAndReadBack) {
+  TSafeIniFile file(path);
+  const std::pair<std::string, std::string> names[] = {
+      {"S", "#x"},  {"S", "x]"},   {"S", "]x"},   {"S", "a;b"}, {"S", "\"q\""},
+      {"S", "'q'"}, {"S", "a\tb"}, {"S", "Ключ"}, {"S", "x["},  {"[a]", "K"},
+      {"a]b", "K"}, {";s", "K"},   {"#s", "K"},   {"=", "K"},   {"s[", "K"},
+  };
+  for (const auto& [section, key] : names) {
+    file.WriteString(section, key, section + "/" + key);
+  }
+  for (const auto& [section, key] : names) {
+    EXPECT_EQ(file.ReadString(section, key, "<absent>"), section + "/" + key) << section << key;
+  }
 }
 
 TEST_F(SettingsFile, RefusedSectionEraseIsReported) {

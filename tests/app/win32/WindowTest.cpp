@@ -245,9 +245,14 @@ TEST_F(WindowTest, FailedWriteShowsTheBoxOverTheWindowWhichKeepsTheNewState) {
   PressKey(window_, VK_SPACE);
   HWND box = ErrorBox();
   ASSERT_NE(box, nullptr);
-  const std::wstring message = Message(box);
-  EXPECT_EQ(message.rfind(L"TSafeIniFile.WriteString -> ", 0), 0u) << std::string(message.begin(), message.end());
-  EXPECT_EQ(message.back(), L'.');
+  // The system's text reads as the system wrote it, in whatever language and code page.
+  wchar_t denied[512] = {};
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 ERROR_ACCESS_DENIED, 0, denied, 512, nullptr);
+  std::wstring systemText(denied);
+  systemText.erase(systemText.find_last_not_of(L" .\r\n") + 1);
+  EXPECT_EQ(Message(box), L"TSafeIniFile.WriteString -> " + systemText +
+                              L" -> Unable to write to " + SettingsPath() + L".");
   EXPECT_EQ(GetWindow(box, GW_OWNER), window_);
   ExpectShows(kDisabled);
   SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
