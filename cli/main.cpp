@@ -2,6 +2,7 @@
 // TSafeIniFile, so it takes the same lock and keeps the same stored form as the program.
 #include <algorithm>
 #include <iostream>
+#include <new>
 #include <optional>
 
 #include "Command.h"
@@ -92,6 +93,9 @@ int main(int argc, char** argv) {
     return UsageFailure(error.what());
   } catch (const Exception& error) {
     std::cerr << error.Message() << '\n';
+    return kFailed;
+  } catch (const std::bad_alloc& error) {  // out of memory, or a file too large to hold
+    std::cerr << error.what() << '\n';
     return kFailed;
   }
 }

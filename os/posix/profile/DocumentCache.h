@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "IniDocument.h"
+#include "os/posix/files/FilePaths.h"
 
 namespace os::ini {
 
@@ -34,13 +35,11 @@ struct LoadedFile {
 
 class DocumentCache {
  public:
-  // The current document of the file at `path`. Returns 0 with `file` filled (a missing file
-  // is no error), or an errno: EISDIR for a directory, EACCES for a file that is not a regular
-  // one or cannot be read; `file` then holds an empty document.
-  int Load(const std::string& path, LoadedFile& file);
-  // The same for a caller who has just looked at the file: `status` is what stat() says of
-  // it, none when nothing is there.
-  int Load(const std::string& path, const std::optional<struct stat>& status, LoadedFile& file);
+  // The current document of the file at `place`, whose status tells what stands there (none
+  // when nothing does). Returns 0 with `file` filled (a missing file is no error), or an
+  // errno: EISDIR for a directory, EACCES for a file that is not a regular one or cannot be
+  // read, EFBIG for one larger than the engine reads; `file` then holds an empty document.
+  int Load(const FilePlace& place, LoadedFile& file);
 
   // Whether the file `status` describes is, by its signature, the one the entry of `path` was
   // read from, with times old enough to tell any later change: its content is known as it is.
