@@ -134,16 +134,17 @@ int CopyExtendedAttributes(const FilePlace& place, const struct stat& existing, 
   }
   const std::string self = PathOf(from.get());
   std::string names;
-  if (ReadAttribute([&](char* list, std::size_t size) { return ::listxattr(self.c_str(), list, size); },
-                    names) != 0) {
+  if (ReadAttribute(
+          [&](char* list, std::size_t size) { return ::listxattr(self.c_str(), list, size); },
+          names) != 0) {
     return errno == ENOTSUP ? 0 : kAttributesNotCopied;
   }
   for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
     const char* name = names.c_str() + at;
     std::string value;
-    if (ReadAttribute(
-            [&](char* bytes, std::size_t size) { return ::getxattr(self.c_str(), name, bytes, size); },
-            value) != 0 ||
+    if (ReadAttribute([&](char* bytes,
+                          std::size_t size) { return ::getxattr(self.c_str(), name, bytes, size); },
+                      value) != 0 ||
         ::fsetxattr(to, name, value.data(), value.size(), 0) != 0) {
       return kAttributesNotCopied;
     }
@@ -350,11 +351,10 @@ int KeepOldContent(const FilePlace& place, const std::string& old, const struct 
   const std::string self = PathOf(undo.get());
   for (unsigned candidate = 0; !error; ++candidate) {
     undoName = UndoName(place.name, candidate);
-    const int linked =
-        draft.empty() ? ::linkat(AT_FDCWD, self.c_str(), DirectoryOf(place), undoName.c_str(),
-                                 AT_SYMLINK_FOLLOW)
-                      : ::linkat(DirectoryOf(place), draft.c_str(), DirectoryOf(place),
-                                 undoName.c_str(), 0);
+    const int linked = draft.empty() ? ::linkat(AT_FDCWD, self.c_str(), DirectoryOf(place),
+                                                undoName.c_str(), AT_SYMLINK_FOLLOW)
+                                     : ::linkat(DirectoryOf(place), draft.c_str(),
+                                                DirectoryOf(place), undoName.c_str(), 0);
     if (linked == 0) break;
     if (errno != EEXIST) error = errno;
   }
@@ -386,10 +386,9 @@ int Overwrite(int fd, std::string_view content, std::size_t unchanged = 0) {
 }
 
 std::size_t CommonBeginning(std::string_view a, std::string_view b) {
-  return static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()),
-                                                b.begin())
-                                      .first -
-                                  a.begin());
+  return static_cast<std::size_t>(
+      std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first -
+      a.begin());
 }
 
 // Writes `content` over the file itself, which so keeps its owner, group, permission bits,
@@ -438,7 +437,8 @@ bool ReadCopy(const FilePlace& place, const std::string& undoName, const struct 
   }));
   struct stat copy {};
   if (!undo.valid() || ::fstat(undo.get(), &copy) != 0 ||
-      !TrustedCopy(copy, file, fileHasAccessList) || copy.st_size > kLargestFile + kLongestUndoHeader) {
+      !TrustedCopy(copy, file, fileHasAccessList) ||
+      copy.st_size > kLargestFile + kLongestUndoHeader) {
     return false;
   }
   std::string bytes;
@@ -468,8 +468,8 @@ int ReplaceFile(const FilePlace& place, std::string_view content, const struct s
   // with the file itself.
   if (error == kAttributesNotCopied) return WriteInPlace(place, content, *existing, written);
   if (!error) {
-    error = ErrorOf(::renameat(DirectoryOf(place), temporary.c_str(), DirectoryOf(place),
-                               place.name.c_str()));
+    error = ErrorOf(
+        ::renameat(DirectoryOf(place), temporary.c_str(), DirectoryOf(place), place.name.c_str()));
   }
   if (error) {
     if (!temporary.empty()) ::unlinkat(DirectoryOf(place), temporary.c_str(), 0);
