@@ -12,8 +12,12 @@ and file leases. Usage:
   hold-lease FILE SECONDS
       Keeps a write lease on FILE (which this account owns), taking it again as soon as it is
       broken, so that nearly every open with O_NONBLOCK fails with EWOULDBLOCK.
+  hold-guard LOCK-NAME SECONDS
+      Binds the abstract socket name of the guard of the lock LOCK-NAME (as `safeini lock-name`
+      prints it), derived as the lock files' users derive it, and keeps it.
 """
 import ctypes
+import socket
 import ctypes.util
 import errno
 import fcntl
@@ -102,6 +106,20 @@ def hold_lease(path, seconds):
         fcntl.fcntl(fd, F_SETLEASE, fcntl.F_UNLCK)
 
 
+def fnv1a64(text):
+    value = 14695981039346656037
+    for byte in text.encode():
+        value = ((value ^ byte) * 1099511628211) % 2**64
+    return f"{value:016X}"
+
+
+def hold_guard(lock_name, seconds):
+    key = "/run/lock/namedlock." + lock_name
+    guard = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+    guard.bind("\0namedlock." + fnv1a64(key) + fnv1a64(key + "#"))
+    time.sleep(seconds)
+
+
 def main(args):
     if args[0] == "stop-on-open" and args[3] == "--":
         return stop_on_open(args[1], args[2], args[4:])
@@ -109,6 +127,8 @@ def main(args):
         return read_new_files(args[1], float(args[2]))
     if args[0] == "hold-lease":
         return hold_lease(args[1], float(args[2]))
+    if args[0] == "hold-guard":
+        return hold_guard(args[1], float(args[2]))
     print(__doc__, file=sys.stderr)
     return 2
 

@@ -489,6 +489,26 @@ as "$bob" "$safeini" set-int "$file" ABD Recompute 0 || fail "bob's write failed
 [[ $(stat -c '%U:%G %a' "$file") == "root:$group 664" ]] || fail "the file changed hands"
 pass "written in place: $(stat -c '%U:%G %a' "$file")"
 
+section "14. eve, who may not even read the file, holds its lock's guard"
+install -d -m 0700 "$work/private"
+file=$work/private/cnf.ini
+settings_text 1 >"$file"
+chmod 0600 "$file"
+started "$eve" "$attacker" hold-guard "$("$safeini" lock-name "$file")" 60
+squatter=$!
+sleep 0.5
+started root "$safeini" get-int "$file" ABD Recompute 9 >"$work/results/guarded"
+reader=$!
+sleep 1
+holders=$("$safeini" lock-holders "$file")
+sed 's/^/   /' <<<"$holders"
+[[ $holders == *"guard @namedlock."*": held by pid $squatter ($eve, "* ]] ||
+  fail "lock-holders does not name the guard's holder"
+kill "$squatter"
+wait "$squatter" 2>/dev/null
+wait "$reader"
+[[ $(cat "$work/results/guarded") == 1 ]] || fail "the read did not go on once the guard was free"
+
 if ((failures > 0)); then
   echo "$failures failures"
   exit 1

@@ -226,13 +226,17 @@ Standing StandingOf(const FileId& opened, const std::string& directory, const st
   return ownedByTrusted && chosen == fileName ? Standing::kFirm : Standing::kFragile;
 }
 
+std::string GuardName(const std::string& directory, const std::string& fileName) {
+  const std::string key = directory + "/" + fileName;
+  return std::string(kGuardPrefix) + Hex(Fnv1a64(key)) + Hex(Fnv1a64(key + "#"));
+}
+
 int HoldGuard(const std::string& directory, const std::string& fileName) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   // An abstract name: it has no file, owner or permissions to plant or change, and the kernel
   // frees it with the last descriptor of its socket.
-  const std::string key = directory + "/" + fileName;
-  const std::string name = std::string(kGuardPrefix) + Hex(Fnv1a64(key)) + Hex(Fnv1a64(key + "#"));
+  const std::string name = GuardName(directory, fileName);
   name.copy(address.sun_path + 1, sizeof address.sun_path - 1);
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
