@@ -6,9 +6,9 @@ and file leases. Usage:
       Runs COMMAND; when WATCHED (a file, or a directory itself) is first opened, stops COMMAND,
       runs the shell command SWAP, and lets COMMAND go on: whatever COMMAND checked before that
       instant, SWAP has changed by the time it acts. Exits with COMMAND's status.
-  read-new-files DIRECTORY SECONDS
-      Opens every file that appears in DIRECTORY at once and reads it; prints how many of the
-      files that appeared it could read, as "READ of SEEN".
+  read-new-files DIRECTORY
+      Opens every file that appears in DIRECTORY at once and reads it, until it is terminated;
+      then prints how many of the files that appeared it could read, as "READ of SEEN".
   hold-lease FILE SECONDS
       Keeps a write lease on FILE (which this account owns), taking it again as soon as it is
       broken, so that nearly every open with O_NONBLOCK fails with EWOULDBLOCK.
@@ -75,20 +75,22 @@ def stop_on_open(watched, swap, command):
     return status
 
 
-def read_new_files(directory, seconds):
+def read_new_files(directory):
     fd = inotify(directory, IN_CREATE | IN_MOVED_TO)
     seen = read = 0
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        for _, name in events(fd, 0.05):
-            seen += 1
-            try:
-                with open(os.path.join(directory, name), "rb") as opened:
-                    opened.read()
-                read += 1
-            except OSError:
-                pass
-    print(f"{read} of {seen}")
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    try:
+        while True:
+            for _, name in events(fd, 0.05):
+                seen += 1
+                try:
+                    with open(os.path.join(directory, name), "rb") as opened:
+                        opened.read()
+                    read += 1
+                except OSError:
+                    pass
+    finally:
+        print(f"{read} of {seen}", flush=True)
 
 
 def hold_lease(path, seconds):
@@ -124,7 +126,7 @@ def main(args):
     if args[0] == "stop-on-open" and args[3] == "--":
         return stop_on_open(args[1], args[2], args[4:])
     if args[0] == "read-new-files":
-        return read_new_files(args[1], float(args[2]))
+        return read_new_files(args[1])
     if args[0] == "hold-lease":
         return hold_lease(args[1], float(args[2]))
     if args[0] == "hold-guard":

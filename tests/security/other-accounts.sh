@@ -385,12 +385,14 @@ file=$work/shared/private.ini
 { settings_text 1; printf '[Private]\r\nsecret=only the group reads this\r\n'; } >"$file"
 chown root:"$group" "$file"
 chmod 0660 "$file"
-started "$eve" "$attacker" read-new-files "$work/shared" 4 >"$work/results/eve"
+started "$eve" "$attacker" read-new-files "$work/shared" >"$work/results/eve"
 watcher=$!
 sleep 0.5
 for round in $(seq 1 40); do
   as "$bob" "$safeini" set-int "$file" S k "$round" || fail "bob's write $round failed"
 done
+sleep 0.2
+kill "$watcher"
 wait "$watcher"
 read -r opened _ seen <"$work/results/eve"
 echo "   eve read $opened of the $seen files that appeared beside the file"
