@@ -1,6 +1,8 @@
 #include "FilePaths.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,8 +48,54 @@ int OpenRoot(bool absolute, UniqueFd& directory, std::string& walked) {
 
 }  // namespace
 
+std::string WalkedText(const std::string& path);
+
+namespace {
+
+// The usual case in one call: a path whose directories hold no link, which the kernel walks
+// itself and refuses (ELOOP) at the first link, for the walk below to follow by the owner
+// rule. Returns 0 with `place` set; ELOOP, or ENOSYS where the kernel has no openat2, when the
+// walk below must decide; or another errno value.
+int OpenLinkFreePlace(const std::string& path, FilePlace& place) {
+  const std::size_t slash = path.rfind('/');
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (name.empty() || name == "." || name == "..") return ELOOP;  // for the walk to sort out
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : path.substr(0, slash);
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  UniqueFd opened(static_cast<int>(RetryOnEintr(
+      [&] { return ::syscall(SYS_openat2, AT_FDCWD, directory.c_str(), &how, sizeof how); })));
+  if (!opened.valid()) return errno;
+  struct stat status {};
+  if (::fstatat(opened.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return errno;
+    place = {std::move(opened), name, WalkedText(path), std::nullopt};
+    return 0;
+  }
+  if (S_ISLNK(status.st_mode)) return ELOOP;
+  place = {std::move(opened), name, WalkedText(path), status};
+  return 0;
+}
+
+}  // namespace
+
+// The walk writes "" or "." and then "/" and each component.
+std::string WalkedText(const std::string& path) {
+  std::deque<std::string> components;
+  PushComponents(path, components);
+  std::string walked = path.starts_with('/') ? "" : ".";
+  for (const std::string& component : components) walked += "/" + component;
+  return walked;
+}
+
 int OpenPlace(const std::string& path, FilePlace& place) {
   if (path.empty()) return ENOENT;
+  if (int error = OpenLinkFreePlace(path, place); error != ELOOP && error != ENOSYS) {
+    return error;
+  }
   UniqueFd directory;
   std::string walked;
   if (int error = OpenRoot(path.starts_with('/'), directory, walked)) return error;

@@ -30,6 +30,9 @@ struct FilePlace {
 // directory, EISDIR for "/" or ".", which name no file in a directory.
 int OpenPlace(const std::string& path, FilePlace& place);
 
+// The text OpenPlace gives a place's path when no link is on the way: "/a/b" for "//a/./b".
+std::string WalkedText(const std::string& path);
+
 // Looks at what stands at the place's name afresh. Returns 0 or an errno value.
 int RefreshStatus(FilePlace& place);
 

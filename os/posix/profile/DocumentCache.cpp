@@ -124,6 +124,11 @@ bool DocumentCache::Knows(const std::string& path, const struct stat& status) {
   return entry && entry->settled && entry->signature == FileSignature::Of(status);
 }
 
+std::shared_ptr<const Document> DocumentCache::Settled(const std::string& path,
+                                                       const struct stat& status) {
+  return Knows(path, status) ? entries_.front().document : nullptr;  // Knows put it first
+}
+
 // Trusted at once: the engine's writers replace the file under the directory lock, so the
 // next change brings a new inode; only a program racing this very write could go unseen.
 void DocumentCache::Adopt(const std::string& path, std::string text, const struct stat& status,

@@ -44,6 +44,8 @@ class DocumentCache {
   // Whether the file `status` describes is, by its signature, the one the entry of `path` was
   // read from, with times old enough to tell any later change: its content is known as it is.
   bool Knows(const std::string& path, const struct stat& status);
+  // The document of `path` when Knows says its content is known as it is; otherwise null.
+  std::shared_ptr<const Document> Settled(const std::string& path, const struct stat& status);
 
   // Takes `text`, just written by this process to the file `status` describes (in UTF-16
   // when `unicode`), as the current document of `path`.

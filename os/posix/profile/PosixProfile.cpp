@@ -167,6 +167,17 @@ std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
   std::unique_lock guard(mutex_);
   Group* group = FindGroup(path);  // stays: only this thread ends its groups
   if (!group || !group->base) {
+    // A file this process has read, still as it was: lstat finds its status in one call. The
+    // entry was read through a walk of the same path, and the signature shows the content that
+    // walk read, so this shows nothing that was not shown before, whatever lies on the way now.
+    if (struct stat status{}; ::lstat(path.c_str(), &status) == 0) {
+      if (std::shared_ptr<const Document> known = cache_.Settled(WalkedText(path), status)) {
+        if (!group) return known;
+        group->base = std::move(known);
+      }
+    }
+  }
+  if (!group || !group->base) {
     guard.unlock();
     // A path that cannot be walked (a missing directory, a link that may not be followed)
     // reads as a missing file.

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "EngineTest.h"
 #include "os/posix/files/AtomicFile.h"
@@ -111,6 +113,26 @@ TEST_F(EngineTest, LinksOfOtherAccountsInStickyDirectoriesAreFollowedNowhere) {
       WriteFileBytes(target, "[s]\r\nk=0\r\n");
     }
   }
+}
+
+// A file read once is taken from memory while it stays as it was; a link of another account
+// put on the way since then leads nowhere, however fresh the memory.
+TEST_F(EngineTest, LinkPutOnTheWayAfterAReadLeadsNowhere) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make links of other accounts";
+  const std::string sticky = dir_.File("sticky");
+  ASSERT_EQ(mkdir(sticky.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  std::filesystem::create_directory(sticky + "/dir");
+  std::filesystem::create_directory(dir_.Path() / "private");
+  WriteFileBytes(sticky + "/dir/test.ini", "[s]\r\nk=mine\r\n");
+  WriteFileBytes(dir_.File("private/test.ini"), "[s]\r\nk=secret\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // old enough to be kept
+  const std::string path = sticky + "/dir/test.ini";
+  EXPECT_EQ(Call("s", "k", "none", 16, path).buffer.substr(0, 4), "mine");
+  std::filesystem::rename(sticky + "/dir", sticky + "/old");
+  ASSERT_EQ(symlink(dir_.File("private").c_str(), (sticky + "/dir").c_str()), 0);
+  ASSERT_EQ(lchown((sticky + "/dir").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(Call("s", "k", "none", 16, path).buffer.substr(0, 4), "none");
 }
 
 }  // namespace
