@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 
 #include "Command.h"
 #include "CommandLine.h"
@@ -125,6 +126,9 @@ int main(int argc, char** argv) {
     return UsageFailure(error.what());
   } catch (const Exception& error) {
     std::cerr << error.Message() << '\n';
+    status = kFailed;
+  } catch (const std::bad_alloc& error) {  // out of memory, or a file too large to hold
+    std::cerr << error.what() << '\n';
     status = kFailed;
   }
   return FinishOutput(status);

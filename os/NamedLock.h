@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -53,6 +54,14 @@ class NamedLocks {
 
   // Closes the handle (CloseHandle). The lock itself lives on for the other handles to it.
   virtual bool CloseLock(LockHandle lock) = 0;
+
+  // Who holds the lock of that name and who waits for it, one line each, for an administrator
+  // looking for the process that keeps the others waiting. Empty when nobody does, or where the
+  // system does not tell (Windows names no mutex's owner).
+  virtual std::vector<std::string> DescribeHolders(const std::string& name) {
+    static_cast<void>(name);
+    return {};
+  }
 };
 
 // The system's own locks.

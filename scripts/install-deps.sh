@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   hyperfine
   dpkg-dev file lintian man-db bash-completion
+  # The attacks of other accounts: access lists a write must keep.
+  acl
   # The Windows build: the MinGW-w64 cross compilers, GoogleTest's sources to cross-build it,
   # Wine to run the Windows tests, and the Russian locale that gives Wine code page 1251.
   g++-mingw-w64-x86-64-posix googletest wine64 locales python3

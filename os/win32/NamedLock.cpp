@@ -11,17 +11,24 @@ namespace {
 // Waiting and releasing: all that any account, the creator's included, may do with the lock.
 constexpr DWORD kWaitAndRelease = SYNCHRONIZE | MUTEX_MODIFY_STATE;
 
-// A security descriptor with an access list of one entry, and the SID that entry names; the
-// descriptor points into both, so they live together.
+// A security descriptor with an access list of two entries, and the SIDs they name; the
+// descriptor points into all of them, so they live together.
 struct MutexSecurity final : LockSecurity {
   SECURITY_DESCRIPTOR descriptor{};
+  PSID owner = nullptr;
   PSID everyone = nullptr;
   alignas(DWORD) unsigned char acl[128]{};
 
   ~MutexSecurity() override {
+    if (owner) FreeSid(owner);
     if (everyone) FreeSid(everyone);
   }
 };
+
+// The SID `authority`-`rid`, made once per descriptor.
+bool MakeSid(SID_IDENTIFIER_AUTHORITY authority, DWORD rid, PSID& sid) {
+  return sid || AllocateAndInitializeSid(&authority, 1, rid, 0, 0, 0, 0, 0, 0, 0, &sid);
+}
 
 HANDLE ToHandle(LockHandle lock) {
   return reinterpret_cast<HANDLE>(lock);
@@ -37,15 +44,20 @@ class MutexLocks final : public NamedLocks {
     return security;
   }
 
+  // Everyone may wait and release. So may the mutex's owner, and no more: without an entry for
+  // OWNER RIGHTS (S-1-3-4) Windows would grant the owner reading and changing the access list
+  // besides, and the account that created the mutex could shut the others out of it, who would
+  // then fall back to a mutex of their own session.
   bool AllowWaitAndReleaseOnly(LockSecurity& base) override {
     auto& security = static_cast<MutexSecurity&>(base);
-    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-    if (!security.everyone && !AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0,
-                                                        0, 0, 0, &security.everyone)) {
+    if (!MakeSid(SECURITY_CREATOR_SID_AUTHORITY, SECURITY_CREATOR_OWNER_RIGHTS_RID,
+                 security.owner) ||
+        !MakeSid(SECURITY_WORLD_SID_AUTHORITY, SECURITY_WORLD_RID, security.everyone)) {
       return false;
     }
     auto* acl = reinterpret_cast<PACL>(security.acl);
     return InitializeAcl(acl, sizeof security.acl, ACL_REVISION) &&
+           AddAccessAllowedAce(acl, ACL_REVISION, kWaitAndRelease, security.owner) &&
            AddAccessAllowedAce(acl, ACL_REVISION, kWaitAndRelease, security.everyone) &&
            SetSecurityDescriptorDacl(&security.descriptor, TRUE, acl, FALSE);
   }

@@ -2,19 +2,20 @@
 # What an unfriendly local account can do to a settings file that other accounts share, tried
 # with real processes of accounts this script makes and removes again: squat the lock file's
 # place, keep the directory lock, let a group member's write take the file over, lay a link
-# for root in a sticky directory, plant the names a write uses. Each attack must end with every
-# user still serialised, nothing lost or cut, and the file and the link's target unharmed.
+# for root in a sticky directory, plant the names a write uses, swap a directory for a link
+# while root acts in it, read the copies a write makes, plant a copy to be put back, lease the
+# lock file, blow the file up. Each attack must end with every user still serialised, nothing
+# lost or cut, and the file and the link's target unharmed.
 # Usage: other-accounts.sh SAFEINI [SECONDS-PER-RUN]
 set -uo pipefail
 
-safeini=$1
 seconds=${2:-3}
 
 if [[ $(id -u) != 0 ]]; then
   echo "SKIP: needs root to make accounts and act as them"
   exit 77
 fi
-for tool in useradd userdel groupadd groupdel setpriv flock mkfifo cksum; do
+for tool in useradd userdel groupadd groupdel setpriv flock mkfifo cksum python3 setfacl getfacl; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -24,11 +25,13 @@ done
 group=sec_ops
 mallory=sec_mallory  # the unfriendly account, a member of the group like bob
 bob=sec_bob
+eve=sec_eve  # an unfriendly account outside the group
 lockdir=/run/lock
 work=
+run=
 
 remove_accounts() {
-  for account in "$mallory" "$bob"; do
+  for account in "$mallory" "$bob" "$eve"; do
     userdel "$account" 2>/dev/null
     groupdel "$account" 2>/dev/null
   done
@@ -42,11 +45,12 @@ cleanup() {
   if [[ -n $work ]]; then
     # The lock files of this run's settings files, and whatever was planted among them.
     local file
-    for file in "$work"/shared/* "$work"/sticky/*; do
+    for file in "$work"/shared/* "$work"/sticky/* "$work"/*/cnf.ini "$work"/home/sub/cnf.ini; do
       rm -rf "$lockdir/namedlock.$("$safeini" lock-name "$file")"*
     done
     rm -rf "$work"
   fi
+  [[ -n $run ]] && rm -rf "$run"
   remove_accounts
 }
 trap cleanup EXIT
@@ -72,6 +76,16 @@ for account in "$mallory" "$bob"; do
   useradd --no-create-home --user-group --groups "$group" --shell /usr/sbin/nologin "$account" ||
     exit 1
 done
+useradd --no-create-home --user-group --shell /usr/sbin/nologin "$eve" || exit 1
+
+# The programs the accounts run, where they can reach them: the checkout may lie in a directory
+# only its owner may enter, such as root's home.
+run=$(mktemp -d /tmp/safeini-run.XXXXXX)
+chmod 0755 "$run"
+install -m 0755 "$1" "$run/safeini" || exit 1
+install -m 0755 "$(dirname "${BASH_SOURCE[0]}")/attacker.py" "$run/attacker.py" || exit 1
+safeini=$run/safeini
+attacker=$run/attacker.py
 
 work=$(mktemp -d /tmp/other-accounts.XXXXXX)
 chmod 0755 "$work"
@@ -303,6 +317,199 @@ done
   fail "the writes did not arrive"
 [[ $(stat -c %U "$theirs") == "$mallory" ]] || fail "mallory's file changed hands"
 pass "planted names block nothing (last pair of writes $elapsed_ms ms)"
+
+settings_text() {  # the switch's file with the value $1
+  printf '[ABD]\r\nRecompute=%s\r\n' "$1"
+}
+
+# A copy of a file's old content as a killed writer in place leaves it beside the file, with
+# the header that ties it to the file, holding TEXT.
+plant_copy() {  # plant_copy ACCOUNT FILE TEXT-FILE
+  local account=$1 file=$2 text=$3
+  as "$account" bash -c "printf 'safeini-undo %s %s %s\n' $(stat -c '%d %i' "$file") \
+    $(stat -c %s "$text") >'$(dirname "$file")/.$(basename "$file").undo' && \
+    cat '$text' >>'$(dirname "$file")/.$(basename "$file").undo'"
+}
+
+section "6. mallory swaps her directory for a link to a root-only one while root acts in it"
+install -d -m 0700 "$work/rootonly"
+settings_text 1 >"$work/rootonly/cnf.ini"
+chmod 0600 "$work/rootonly/cnf.ini"
+rootonly_sum=$(cksum <"$work/rootonly/cnf.ini")
+home=$work/home
+install -d -m 0755 -o "$mallory" -g "$mallory" "$home"
+{ settings_text 0; printf '[Mallory]\r\n'; head -c 2000000 /dev/zero | tr '\0' m; printf '\r\n'; } \
+  >"$work/values/mallory-copy"
+chmod a+r "$work/values/mallory-copy"
+swap="setpriv --reuid=$mallory --regid=$mallory --init-groups -- \
+  bash -c 'mv $home/sub $home/old && ln -s $work/rootonly $home/sub'"
+fresh_home() {  # mallory's file in home/sub, as she left it
+  rm -rf "$home/sub" "$home/old"
+  as "$mallory" mkdir "$home/sub"
+  as "$mallory" bash -c "$(declare -f settings_text); settings_text 1 >'$home/sub/cnf.ini'"
+}
+rounds=5
+for operation in put-back write; do
+  landed=0 swaps=0
+  for round in $(seq 1 "$rounds"); do
+    fresh_home
+    if [[ $operation == put-back ]]; then
+      # Her copy of a cut-off write, put back by root's read; the race starts when it opens it.
+      plant_copy "$mallory" "$home/sub/cnf.ini" "$work/values/mallory-copy"
+      watched=$home/sub/.cnf.ini.undo
+      command=("$safeini" get-int "$home/sub/cnf.ini" ABD Recompute 1)
+    else
+      # Root's write of her file; the race starts when root opens the directory to lock it.
+      watched=$home/sub
+      command=("$safeini" set-int "$home/sub/cnf.ini" ABD Recompute 0)
+    fi
+    "$attacker" stop-on-open "$watched" "$swap" -- "${command[@]}" >/dev/null 2>"$work/race" ||
+      true
+    grep -qx swapped "$work/race" && swaps=$((swaps + 1))
+    if [[ $(cksum <"$work/rootonly/cnf.ini") != "$rootonly_sum" ||
+      $(stat -c %U "$work/rootonly/cnf.ini") != root ]]; then
+      landed=$((landed + 1))
+      settings_text 1 >"$work/rootonly/cnf.ini"
+      chown root:root "$work/rootonly/cnf.ini"
+      chmod 0600 "$work/rootonly/cnf.ini"
+    fi
+  done
+  echo "   $operation: swapped in $swaps of $rounds runs; root-only file changed in $landed"
+  ((swaps == rounds)) || fail "$operation: the swap was not timed in every run"
+  ((landed == 0)) || fail "$operation: $landed of $rounds runs changed the root-only file"
+done
+rm -rf "$home/sub" "$home/old"
+
+section "7. eve, outside the group, opens the copies of a group member's writes in place"
+file=$work/shared/private.ini
+{ settings_text 1; printf '[Private]\r\nsecret=only the group reads this\r\n'; } >"$file"
+chown root:"$group" "$file"
+chmod 0660 "$file"
+started "$eve" "$attacker" read-new-files "$work/shared" >"$work/results/eve"
+watcher=$!
+sleep 0.5
+for round in $(seq 1 40); do
+  as "$bob" "$safeini" set-int "$file" S k "$round" || fail "bob's write $round failed"
+done
+sleep 0.2
+kill "$watcher"
+wait "$watcher"
+read -r opened _ seen <"$work/results/eve"
+echo "   eve read $opened of the $seen files that appeared beside the file"
+((seen > 0)) || fail "eve saw no copies appear"
+((opened == 0)) || fail "eve read $opened copies of a file she may not read"
+
+section "8. eve plants a copy in a setgid directory, which gives it the file's group"
+install -d -m 3777 -o root -g "$group" "$work/setgid"
+file=$work/setgid/cnf.ini
+settings_text 1 >"$file"
+chown root:"$group" "$file"
+chmod 0664 "$file"
+{ settings_text 0; printf '[Eve]\r\nk=eve was here\r\n'; } >"$work/values/eve-copy"
+chmod a+r "$work/values/eve-copy"
+plant_copy "$eve" "$file" "$work/values/eve-copy"
+[[ $(stat -c %G "$work/setgid/.cnf.ini.undo") == "$group" ]] || fail "the copy lacks the group"
+value=$("$safeini" get-int "$file" ABD Recompute 9)
+[[ $value == 1 && $(cat "$file") != *Eve* ]] || fail "root's read put eve's copy back: $value"
+pass "root's read ignored eve's copy: Recompute=$value"
+
+section "9. mallory's links as a directory of the path, and for root's reads"
+as "$mallory" ln -s "$work/rootonly" "$work/sticky/dir"
+message=$("$safeini" set-int "$work/sticky/dir/cnf.ini" ABD Recompute 0 2>&1)
+status=$?
+((status == 1)) || fail "root's write went through mallory's directory link"
+[[ $(cksum <"$work/rootonly/cnf.ini") == "$rootonly_sum" ]] || fail "the root-only file changed"
+for command in "get $work/sticky/evil.ini Secret key none" "sections $work/sticky/evil.ini" \
+  "get $work/sticky/dir/cnf.ini ABD Recompute none"; do
+  # shellcheck disable=SC2086  # the words of the command
+  output=$("$safeini" $command 2>&1)
+  [[ $output == none || -z $output ]] ||
+    fail "root's read followed mallory's link: $command gave $output"
+done
+pass "write refused with: $message; reads show nothing behind the links"
+
+section "10. mallory leases a lock file she planted, so that opening it fails"
+lock=$(lock_file_of "$work/shared/lease.ini")
+as "$mallory" install -m 0444 /dev/null "$lock"  # before anybody used the file
+as "$bob" install -m 0444 /dev/null "$lock~1"    # where the users go instead
+file=$(new_shared_file "lease.ini")
+started "$mallory" "$attacker" hold-lease "$lock" $((seconds + 8))
+leaser=$!
+sleep 0.5
+started "$bob" flock --no-fork "$lock~1" sleep 2
+holder=$!
+sleep 0.3
+start=$(date +%s%N)
+"$safeini" set-int "$file" S leased 1 || fail "root's write failed under the lease"
+elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+wait "$holder"
+echo "   root's write waited $elapsed_ms ms for bob, who held the lock for 2000 ms"
+((elapsed_ms >= 1500)) || fail "root's write did not wait for the lock's holder"
+contend "leased lock file" "$file"
+kill "$leaser" 2>/dev/null
+wait "$leaser" 2>/dev/null
+
+section "11. bob blows a shared file up to 1 GB"
+file=$(new_shared_file "huge.ini")
+as "$bob" truncate -s 1G "$file"
+before=$(stat -c '%s %Y %i' "$file")
+for command in get-int set-int; do
+  arguments=(ABD Recompute 1)
+  [[ $command == set-int ]] && arguments=(ABD Recompute 0)
+  start=$(date +%s%N)
+  message=$("$safeini" "$command" "$file" "${arguments[@]}" 2>&1)
+  status=$?
+  elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+  echo "   $command: status $status after $elapsed_ms ms: $message"
+  ((status == 1)) || fail "$command of a 1 GB file gave status $status"
+  [[ $message == *"File too large"* ]] || fail "$command: unclear message: $message"
+done
+[[ $(stat -c '%s %Y %i' "$file") == "$before" ]] || fail "the refused write changed the file"
+
+section "12. an access list that shuts mallory out survives root's and bob's writes"
+file=$work/shared/acl.ini
+settings_text 1 >"$file"
+chown root:"$group" "$file"
+chmod 0664 "$file"
+setfacl -m "u:$mallory:---" "$file"
+"$safeini" set-int "$file" ABD Recompute 0 || fail "root's write failed"
+as "$bob" "$safeini" set-int "$file" ABD Recompute 1 || fail "bob's write failed"
+getfacl -p "$file" 2>/dev/null | grep -qx "user:$mallory:---" || fail "the access list was lost"
+as "$mallory" "$safeini" set-int "$file" ABD Recompute 5 2>/dev/null &&
+  fail "mallory wrote a file whose access list shuts her out"
+[[ $("$safeini" get-int "$file" ABD Recompute 9) == 1 ]] || fail "the writes did not arrive"
+pass "user:$mallory:--- kept, her write refused"
+
+section "13. bob writes a group-writable file in a directory only root may write"
+install -d -m 0755 "$work/etc"
+file=$work/etc/cnf.ini
+settings_text 1 >"$file"
+chown root:"$group" "$file"
+chmod 0664 "$file"
+as "$bob" "$safeini" set-int "$file" ABD Recompute 0 || fail "bob's write failed"
+[[ $("$safeini" get-int "$file" ABD Recompute 9) == 0 ]] || fail "bob's write did not arrive"
+[[ $(stat -c '%U:%G %a' "$file") == "root:$group 664" ]] || fail "the file changed hands"
+pass "written in place: $(stat -c '%U:%G %a' "$file")"
+
+section "14. eve, who may not even read the file, holds its lock's guard"
+install -d -m 0700 "$work/private"
+file=$work/private/cnf.ini
+settings_text 1 >"$file"
+chmod 0600 "$file"
+started "$eve" "$attacker" hold-guard "$("$safeini" lock-name "$file")" 60
+squatter=$!
+sleep 0.5
+started root "$safeini" get-int "$file" ABD Recompute 9 >"$work/results/guarded"
+reader=$!
+sleep 1
+holders=$("$safeini" lock-holders "$file")
+sed 's/^/   /' <<<"$holders"
+[[ $holders == *"guard @namedlock."*": held by pid $squatter ($eve, "* ]] ||
+  fail "lock-holders does not name the guard's holder"
+kill "$squatter"
+wait "$squatter" 2>/dev/null
+wait "$reader"
+[[ $(cat "$work/results/guarded") == 1 ]] || fail "the read did not go on once the guard was free"
 
 if ((failures > 0)); then
   echo "$failures failures"

@@ -3,6 +3,12 @@
 
 #include <string>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "settings/SafeIniFiles.h"
@@ -86,5 +92,30 @@ TEST(LockNameCommand, WantsExactlyOneFile) {
     EXPECT_EQ(RunProgram(SAFEINI_PATH, args, "", scratch.Path().string()).status, 2) << args.size();
   }
 }
+
+#ifndef _WIN32
+// safeini names the process that holds a file's lock, so an administrator can find who keeps
+// the others waiting.
+TEST(LockHoldersCommand, NamesTheProcessThatHoldsTheLock) {
+  TempDir scratch;
+  const std::string file = (scratch.Path() / "cnf.ini").string();
+  const std::string dir = scratch.Path().string();
+  ASSERT_EQ(RunProgram(SAFEINI_PATH, {"get", file, "S", "k"}, "", dir).status, 0);
+  std::string name = RunProgram(SAFEINI_PATH, {"lock-name", file}, "", dir).out;
+  name.pop_back();
+  const std::string lockFile = "/run/lock/namedlock." + name;
+  const int fd = open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << lockFile;
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  const ProgramResult held = RunProgram(SAFEINI_PATH, {"lock-holders", file}, "", dir);
+  EXPECT_EQ(held.status, 0);
+  EXPECT_EQ(held.out.rfind(lockFile + ": held by pid " + std::to_string(getpid()) + " (", 0), 0u)
+      << held.out;
+  close(fd);
+  EXPECT_EQ(RunProgram(SAFEINI_PATH, {"lock-holders", file}, "", dir).out,
+            "nobody holds the lock\n");
+  unlink(lockFile.c_str());
+}
+#endif
 
 }  // namespace

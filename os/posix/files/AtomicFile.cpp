@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +13,6 @@
 #include <vector>
 
 #include "DirectoryLock.h"
-#include "FilePaths.h"
 #include "RandomNames.h"
 #include "UniqueFd.h"
 
@@ -19,13 +21,20 @@ namespace os::ini {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // the umask narrows it, as for any new file
+// Files that will hold another file's content are made with no permission bits at all, and
+// get the bits of that file before anything is written to them.
+constexpr mode_t kClosedMode = 0;
 
 // Returned when the file system or a missing /proc rules out unnamed files.
 constexpr int kUnnamedUnavailable = -1;
+// Returned when a replacement could not be given the file's extended attributes.
+constexpr int kAttributesNotCopied = -2;
 
 // The first word of a copy of a file's old content kept during a write in place; the device,
 // the inode and the length of the content follow on its first line.
 constexpr std::string_view kUndoTag = "safeini-undo";
+// Room for the first line of a copy, beyond the content.
+constexpr off_t kLongestUndoHeader = 100;
 
 // Names made from a file's name keep at most this much of it, so they still fit a directory
 // entry.
@@ -36,6 +45,18 @@ constexpr std::size_t kRandomDigits = 16;
 
 int ErrorOf(int result) {
   return result == 0 ? 0 : errno;
+}
+
+int DirectoryOf(const FilePlace& place) {
+  return place.directory.get();
+}
+
+std::string PathOf(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 int WriteAll(int fd, std::string_view content) {
@@ -58,85 +79,131 @@ int ReadAll(int fd, std::string& content) {
   }
 }
 
-int SyncDirectory(const std::string& directory) {
-  UniqueFd fd(
-      RetryOnEintr([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+int SyncDirectory(const FilePlace& place) {
+  UniqueFd fd(OpenDirectoryForReading(place));
   if (!fd.valid()) return errno == EACCES ? 0 : errno;
   // Some file systems cannot sync a directory (EINVAL); their renames are durable already.
   if (RetryOnEintr([&] { return ::fsync(fd.get()); }) != 0 && errno != EINVAL) return errno;
   return 0;
 }
 
-// ".name.", beside `target`: the beginning of the names of the files that help to write it,
-// with room for the ending each of them adds. Every read looks for one of them.
-std::string HelperPrefix(const std::string& target) {
-  const std::string_view name =
-      std::string_view(target).substr(target.rfind('/') + 1, kLongestNamePart);
-  std::string prefix = DirectoryOf(target);
-  prefix.reserve(prefix.size() + name.size() + 3 + kRandomDigits + kTemporarySuffix.size());
-  return prefix.append("/.").append(name).append(".");
+// ".name.": the beginning of the names of the files that help to write the file `name`, with
+// room for the ending each of them adds. Every read looks for one of them.
+std::string HelperPrefix(const std::string& name) {
+  return "." + name.substr(0, kLongestNamePart) + ".";
 }
 
-// Runs `create` with new names, which nobody can foresee, until one is free: nothing planted
-// beside the file stands in the way of a write.
+// Runs `create` with new names beside the file, which nobody can foresee, until one is free:
+// nothing planted beside the file stands in the way of a write.
 template <class Create>
-int CreateUnderFreshName(const std::string& target, std::string& path, Create create) {
+int CreateUnderFreshName(const FilePlace& place, std::string& name, Create create) {
   for (;;) {
-    path = HelperPrefix(target) + posix::RandomHexDigits() + std::string(kTemporarySuffix);
+    name = HelperPrefix(place.name) + posix::RandomHexDigits() + std::string(kTemporarySuffix);
     int error = create();
     if (error != EEXIST) return error;
   }
 }
 
-// Owner and permissions go over before the content, so the content is never open to more
-// accounts than the old file was. An owner we may not give away (EPERM), or that this user
-// namespace cannot name (EINVAL), stays ours.
-int Fill(int fd, std::string_view content, const struct stat* existing) {
+// Reads an extended attribute, or the list of their names, by `get` (a call of the getxattr
+// family), whose size may change between the two calls.
+template <class Get>
+int ReadAttribute(Get get, std::string& value) {
+  for (;;) {
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0) return errno;
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got = get(value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
+  }
+}
+
+// Gives the file `to` the extended attributes of the file `existing` at `place`: its access
+// list above all, whose loss would open the file to accounts it shuts out. The old file is
+// reached through an O_PATH descriptor, which needs no permission to read it.
+int CopyExtendedAttributes(const FilePlace& place, const struct stat& existing, int to) {
+  UniqueFd from(RetryOnEintr([&] {
+    return ::openat(DirectoryOf(place), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  }));
+  struct stat status {};
+  if (!from.valid() || ::fstat(from.get(), &status) != 0 || !SameFile(status, existing)) {
+    return kAttributesNotCopied;
+  }
+  const std::string self = PathOf(from.get());
+  std::string names;
+  if (ReadAttribute(
+          [&](char* list, std::size_t size) { return ::listxattr(self.c_str(), list, size); },
+          names) != 0) {
+    return errno == ENOTSUP ? 0 : kAttributesNotCopied;
+  }
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const char* name = names.c_str() + at;
+    std::string value;
+    if (ReadAttribute([&](char* bytes,
+                          std::size_t size) { return ::getxattr(self.c_str(), name, bytes, size); },
+                      value) != 0 ||
+        ::fsetxattr(to, name, value.data(), value.size(), 0) != 0) {
+      return kAttributesNotCopied;
+    }
+  }
+  return 0;
+}
+
+// Owner, permissions and extended attributes go over before the content, so the content is
+// never open to more accounts than the old file was. An owner we may not give away (EPERM),
+// or that this user namespace cannot name (EINVAL), stays ours.
+int Fill(const FilePlace& place, int fd, std::string_view content, const struct stat* existing) {
   if (existing) {
     if (::fchown(fd, existing->st_uid, existing->st_gid) != 0 && errno != EPERM &&
         errno != EINVAL) {
       return errno;
     }
     if (::fchmod(fd, existing->st_mode & 07777) != 0) return errno;
+    if (int error = CopyExtendedAttributes(place, *existing, fd)) return error;
   }
   return WriteAll(fd, content);
 }
 
 // The content goes into a file without a name, which gets a name only when it is complete:
 // a writer killed while writing leaves nothing behind.
-int PrepareUnnamed(const std::string& target, std::string_view content, const struct stat* existing,
-                   UniqueFd& fd, std::string& path) {
+int PrepareUnnamed(const FilePlace& place, std::string_view content, const struct stat* existing,
+                   UniqueFd& fd, std::string& name) {
   fd = UniqueFd(RetryOnEintr([&] {
-    return ::open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
+    return ::openat(DirectoryOf(place), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                    existing ? kClosedMode : kNewFileMode);
   }));
   if (!fd.valid()) {
     return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kUnnamedUnavailable : errno;
   }
-  if (int error = Fill(fd.get(), content, existing)) return error;
-  std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-  int error = CreateUnderFreshName(target, path, [&] {
-    return ErrorOf(::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW));
+  if (int error = Fill(place, fd.get(), content, existing)) return error;
+  const std::string self = PathOf(fd.get());
+  int error = CreateUnderFreshName(place, name, [&] {
+    return ErrorOf(
+        ::linkat(AT_FDCWD, self.c_str(), DirectoryOf(place), name.c_str(), AT_SYMLINK_FOLLOW));
   });
-  if (error) path.clear();
-  // Without /proc the descriptor has no path to link; a vanished directory shows up again
-  // on the named way.
+  if (error) name.clear();
+  // Without /proc the descriptor has no path to link.
   return error == ENOENT ? kUnnamedUnavailable : error;
 }
 
-int PrepareNamed(const std::string& target, std::string_view content, const struct stat* existing,
-                 UniqueFd& fd, std::string& path) {
-  int error = CreateUnderFreshName(target, path, [&] {
+int PrepareNamed(const FilePlace& place, std::string_view content, const struct stat* existing,
+                 UniqueFd& fd, std::string& name) {
+  int error = CreateUnderFreshName(place, name, [&] {
     fd = UniqueFd(RetryOnEintr([&] {
-      return ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
-                    kNewFileMode);
+      return ::openat(DirectoryOf(place), name.c_str(),
+                      O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
+                      existing ? kClosedMode : kNewFileMode);
     }));
     return fd.valid() ? 0 : errno;
   });
   if (error) {
-    path.clear();
+    name.clear();
     return error;
   }
-  return Fill(fd.get(), content, existing);
+  return Fill(place, fd.get(), content, existing);
 }
 
 // Whether `name` is one that CreateUnderFreshName gives beside the file whose names start
@@ -151,23 +218,27 @@ bool IsFreshName(std::string_view name, std::string_view prefix) {
 
 // Removes what writers killed between naming their new content and renaming it left behind.
 // Under the directory lock no writer is between those steps.
-void RemoveLeftovers(const std::string& target) {
-  const std::string directory = DirectoryOf(target);
-  std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(directory.c_str()), &::closedir);
-  if (!entries) return;
-  const std::string prefix = HelperPrefix(target).substr(directory.size() + 1);
+void RemoveLeftovers(const FilePlace& place) {
+  const int fd = OpenDirectoryForReading(place);
+  if (fd < 0) return;
+  std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(fd), &::closedir);
+  if (!entries) {
+    ::close(fd);
+    return;
+  }
+  const std::string prefix = HelperPrefix(place.name);
   while (const dirent* entry = ::readdir(entries.get())) {
-    if (IsFreshName(entry->d_name, prefix)) ::unlinkat(::dirfd(entries.get()), entry->d_name, 0);
+    if (IsFreshName(entry->d_name, prefix)) ::unlinkat(DirectoryOf(place), entry->d_name, 0);
   }
 }
 
-// A file beside `target` under a fresh name at `path`, holding `content`, with the attributes
+// A file beside the one at `place`, under a fresh name, holding `content`, with the attributes
 // of `existing` where given. On failure nothing is left behind.
-int PrepareBeside(const std::string& target, std::string_view content, const struct stat* existing,
-                  UniqueFd& fd, std::string& path) {
-  int error = PrepareUnnamed(target, content, existing, fd, path);
-  if (error == kUnnamedUnavailable) error = PrepareNamed(target, content, existing, fd, path);
-  if (error && !path.empty()) ::unlink(path.c_str());
+int PrepareBeside(const FilePlace& place, std::string_view content, const struct stat* existing,
+                  UniqueFd& fd, std::string& name) {
+  int error = PrepareUnnamed(place, content, existing, fd, name);
+  if (error == kUnnamedUnavailable) error = PrepareNamed(place, content, existing, fd, name);
+  if (error && !name.empty()) ::unlinkat(DirectoryOf(place), name.c_str(), 0);
   return error;
 }
 
@@ -179,6 +250,27 @@ bool InGroup(gid_t group) {
          groups.begin() + std::max(count, 0);
 }
 
+// Whether the account `account` belongs to the group `group`, as the account database says.
+bool MemberOf(uid_t account, gid_t group) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(account, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+    return false;
+  }
+  if (found->pw_gid == group) return true;
+  std::vector<gid_t> groups(64);
+  for (;;) {
+    int count = static_cast<int>(groups.size());
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0) {
+      groups.resize(static_cast<std::size_t>(count));
+      return std::find(groups.begin(), groups.end(), group) != groups.end();
+    }
+    if (count <= static_cast<int>(groups.size())) return false;
+    groups.resize(static_cast<std::size_t>(count));
+  }
+}
+
 // A new file in the old one's place keeps everything only when the writer may give it the old
 // owner and group, and when the old file has no other name that would go on naming it.
 bool ReplacementKeepsAttributes(const struct stat& existing) {
@@ -187,13 +279,13 @@ bool ReplacementKeepsAttributes(const struct stat& existing) {
   return self == 0 || (self == existing.st_uid && InGroup(existing.st_gid));
 }
 
-// Where the `candidate`th copy of `target`'s old content may be kept. The places are fixed, so
-// that whoever comes after a killed writer finds its copy; something planted at one is passed
-// over for the next.
-std::string UndoPath(const std::string& target, unsigned candidate) {
-  std::string path = HelperPrefix(target) + "undo";
-  if (candidate > 0) path += "~" + std::to_string(candidate);
-  return path;
+// Where the `candidate`th copy of the old content of the file `name` may be kept. The places
+// are fixed, so that whoever comes after a killed writer finds its copy; something planted at
+// one is passed over for the next.
+std::string UndoName(const std::string& name, unsigned candidate) {
+  std::string undo = HelperPrefix(name) + "undo";
+  if (candidate > 0) undo += "~" + std::to_string(candidate);
+  return undo;
 }
 
 std::string UndoHeader(const struct stat& file, std::size_t length) {
@@ -201,22 +293,54 @@ std::string UndoHeader(const struct stat& file, std::size_t length) {
          std::to_string(file.st_ino) + " " + std::to_string(length) + "\n";
 }
 
-// Whether a copy owned as `copy` says is one a writer of the file `file` could have made: its
-// owner may write the file, or shares the group through which the file may be written. Only
-// such a copy is ever put back, or another account could put its own text into the file.
-bool TrustedCopy(const struct stat& copy, const struct stat& file) {
-  return S_ISREG(copy.st_mode) && copy.st_nlink == 1 &&
-         (copy.st_uid == 0 || (copy.st_uid == file.st_uid && (file.st_mode & S_IWUSR)) ||
-          (copy.st_gid == file.st_gid && (file.st_mode & S_IWGRP)) || (file.st_mode & S_IWOTH));
+bool HasAccessList(int fd) {
+  return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0;
 }
 
-// Keeps `old`, the content of the file `file` describes, at the first free place beside
-// `target`, readable by those who may read the file and no others, and durable before the
-// file is touched. Returns 0 with `undoPath` and `undo` set, or an errno value.
-int KeepOldContent(const std::string& target, const std::string& old, const struct stat& file,
-                   std::string& undoPath, UniqueFd& undo) {
-  std::string draft;
-  if (int error = PrepareBeside(target, {}, nullptr, undo, draft)) return error;
+// Whether the copy `copy` may be put back into the file `file`: only when the account that
+// owns it may write the file itself, by the file's permission bits (root; the file's owner;
+// a member of the file's group when the group may write it; anybody when all may), and when
+// nobody else could have changed it (no account outside those may write the copy). Putting
+// such a copy back writes nothing its owner could not write anyway. A copy that only shares
+// the file's group, as any file made in a setgid directory does, is never enough; and on a
+// file with an access list, which may deny a member of its group what the bits grant, only
+// root's and the owner's copies count.
+bool TrustedCopy(const struct stat& copy, const struct stat& file, bool fileHasAccessList) {
+  if (!S_ISREG(copy.st_mode) || copy.st_nlink != 1) return false;
+  const bool groupWrites = file.st_mode & S_IWGRP;
+  if ((copy.st_mode & S_IWGRP) && !(copy.st_gid == file.st_gid && groupWrites)) return false;
+  if ((copy.st_mode & S_IWOTH) && !(file.st_mode & S_IWOTH)) return false;
+  const uid_t owner = copy.st_uid;
+  if (owner == 0) return true;
+  if (owner == file.st_uid) return file.st_mode & S_IWUSR;
+  if (fileHasAccessList) return false;
+  if (MemberOf(owner, file.st_gid)) return groupWrites;
+  return file.st_mode & S_IWOTH;
+}
+
+// Keeps `old`, the content of the file `file` describes, at the first free place beside it,
+// readable by those who may read the file and no others, and durable before the file is
+// touched. The copy has its final owner, bits and content before it has a name: nobody who
+// may not read the file can open it at any instant. Returns 0 with `undoName` and `undo` set,
+// or an errno value.
+int KeepOldContent(const FilePlace& place, const std::string& old, const struct stat& file,
+                   std::string& undoName, UniqueFd& undo) {
+  std::string draft;  // a name for the copy where the file system has no unnamed files
+  undo = UniqueFd(RetryOnEintr([&] {
+    return ::openat(DirectoryOf(place), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kClosedMode);
+  }));
+  if (!undo.valid()) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    if (int error = CreateUnderFreshName(place, draft, [&] {
+          undo = UniqueFd(RetryOnEintr([&] {
+            return ::openat(DirectoryOf(place), draft.c_str(),
+                            O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, kClosedMode);
+          }));
+          return undo.valid() ? 0 : errno;
+        })) {
+      return error;
+    }
+  }
   const mode_t mode = ::fchown(undo.get(), static_cast<uid_t>(-1), file.st_gid) == 0
                           ? file.st_mode & 0666
                           : file.st_mode & 0600;
@@ -224,97 +348,131 @@ int KeepOldContent(const std::string& target, const std::string& old, const stru
   if (!error) error = WriteAll(undo.get(), UndoHeader(file, old.size()));
   if (!error) error = WriteAll(undo.get(), old);
   if (!error) error = ErrorOf(RetryOnEintr([&] { return ::fsync(undo.get()); }));
+  const std::string self = PathOf(undo.get());
   for (unsigned candidate = 0; !error; ++candidate) {
-    undoPath = UndoPath(target, candidate);
-    if (::link(draft.c_str(), undoPath.c_str()) == 0) break;
+    undoName = UndoName(place.name, candidate);
+    const int linked = draft.empty() ? ::linkat(AT_FDCWD, self.c_str(), DirectoryOf(place),
+                                                undoName.c_str(), AT_SYMLINK_FOLLOW)
+                                     : ::linkat(DirectoryOf(place), draft.c_str(),
+                                                DirectoryOf(place), undoName.c_str(), 0);
+    if (linked == 0) break;
     if (errno != EEXIST) error = errno;
   }
-  ::unlink(draft.c_str());
-  return error ? error : SyncDirectory(DirectoryOf(target));
+  if (!draft.empty()) ::unlinkat(DirectoryOf(place), draft.c_str(), 0);
+  return error ? error : SyncDirectory(place);
 }
 
 // Lets go of a copy that is no longer needed: removed, or emptied where this account may not
 // remove it, so that it is never put back.
-int Discard(const std::string& undoPath, int undo) {
-  if (::unlink(undoPath.c_str()) == 0) return SyncDirectory(DirectoryOf(undoPath));
+int Discard(const FilePlace& place, const std::string& undoName, int undo) {
+  if (::unlinkat(DirectoryOf(place), undoName.c_str(), 0) == 0) return SyncDirectory(place);
   if (::ftruncate(undo, 0) != 0 || RetryOnEintr([&] { return ::fsync(undo); }) != 0) return errno;
   return 0;
 }
 
-int Overwrite(int fd, std::string_view content) {
-  for (off_t offset = 0; offset < static_cast<off_t>(content.size());) {
-    ssize_t written = RetryOnEintr(
-        [&] { return ::pwrite(fd, content.data() + offset, content.size() - offset, offset); });
+// Writes `content` over the file open at `fd`, whose first `unchanged` bytes hold the
+// beginning of `content` already.
+int Overwrite(int fd, std::string_view content, std::size_t unchanged = 0) {
+  for (std::size_t offset = unchanged; offset < content.size();) {
+    ssize_t written = RetryOnEintr([&] {
+      return ::pwrite(fd, content.data() + offset, content.size() - offset,
+                      static_cast<off_t>(offset));
+    });
     if (written < 0) return errno;
-    offset += written;
+    offset += static_cast<std::size_t>(written);
   }
   if (::ftruncate(fd, static_cast<off_t>(content.size())) != 0) return errno;
   return RetryOnEintr([&] { return ::fsync(fd); }) == 0 ? 0 : errno;
 }
 
-// Whether anything, a dangling link included, has the name `path`; errno tells why not.
-bool Exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
+std::size_t CommonBeginning(std::string_view a, std::string_view b) {
+  return static_cast<std::size_t>(
+      std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first -
+      a.begin());
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Writes `content` over the file itself, which so keeps its owner, group, permission bits and
-// names. Its old content is kept beside it until the new one is complete: a write that fails
-// puts it back, and so does whoever comes next after a writer was killed.
-int WriteInPlace(const std::string& target, std::string_view content, const struct stat& existing,
+// Writes `content` over the file itself, which so keeps its owner, group, permission bits,
+// extended attributes and names. Its old content is kept beside it until the new one is
+// complete: a write that fails puts it back, and so does whoever comes next after a writer was
+// killed. Where the directory lets this account make no copy (a group member's write of a
+// group-writable file in a directory only root may write, such as /etc), the write goes on
+// without one, changing only the bytes from the first that differs: a kill in the middle then
+// leaves the file cut from there, until the next write.
+int WriteInPlace(const FilePlace& place, std::string_view content, const struct stat& existing,
                  struct stat& written) {
-  UniqueFd file(RetryOnEintr(
-      [&] { return ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK); }));
+  UniqueFd file(RetryOnEintr([&] {
+    return ::openat(DirectoryOf(place), place.name.c_str(),
+                    O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  }));
   struct stat status {};
   if (!file.valid() || ::fstat(file.get(), &status) != 0) return errno;
   // Changed by someone outside the engine since it was read: the write is tried again.
-  if (!SameFile(status, existing)) return EAGAIN;
+  if (!SameFile(status, existing) || !S_ISREG(status.st_mode)) return EAGAIN;
   std::string old;
   if (int error = ReadAll(file.get(), old)) return error;
-  std::string undoPath;
+  std::string undoName;
   UniqueFd undo;
-  if (int error = KeepOldContent(target, old, status, undoPath, undo)) return error;
-  int error = Overwrite(file.get(), content);
-  if (error && Overwrite(file.get(), old) != 0) return error;  // the copy stays for the next one
-  if (int discarded = Discard(undoPath, undo.get()); !error) error = discarded;
+  const int kept = KeepOldContent(place, old, status, undoName, undo);
+  if (kept != 0 && kept != EACCES && kept != EPERM) return kept;
+  const std::size_t unchanged = CommonBeginning(old, content);
+  int error = Overwrite(file.get(), content, unchanged);
+  // A write that failed goes back to the old content; failing that, the copy stays for the
+  // next writer.
+  if (error && Overwrite(file.get(), old, unchanged) != 0 && kept == 0) return error;
+  if (kept == 0) {
+    if (int discarded = Discard(place, undoName, undo.get()); !error) error = discarded;
+  }
   if (!error && ::fstat(file.get(), &written) != 0) written = {};
   return error;
 }
 
-// The old content that the copy at `undoPath` holds for the file `file`, if it is a copy that
+// The old content that the copy `undoName` holds for the file `file`, if it is a copy that
 // may be put back. Returns false when it is none.
-bool ReadCopy(const std::string& undoPath, const struct stat& file, UniqueFd& undo,
-              std::string& old) {
-  struct stat copy {};
-  if (::lstat(undoPath.c_str(), &copy) != 0 || !TrustedCopy(copy, file)) return false;
+bool ReadCopy(const FilePlace& place, const std::string& undoName, const struct stat& file,
+              bool fileHasAccessList, UniqueFd& undo, std::string& old) {
   // Opened for writing too: a copy this account could not let go of is never put back.
-  undo = UniqueFd(RetryOnEintr(
-      [&] { return ::open(undoPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK); }));
+  undo = UniqueFd(RetryOnEintr([&] {
+    return ::openat(DirectoryOf(place), undoName.c_str(),
+                    O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  }));
+  struct stat copy {};
+  if (!undo.valid() || ::fstat(undo.get(), &copy) != 0 ||
+      !TrustedCopy(copy, file, fileHasAccessList) ||
+      copy.st_size > kLargestFile + kLongestUndoHeader) {
+    return false;
+  }
   std::string bytes;
-  if (!undo.valid() || ReadAll(undo.get(), bytes) != 0) return false;
+  if (ReadAll(undo.get(), bytes) != 0) return false;
   const std::size_t lineEnd = bytes.find('\n');
   if (lineEnd == std::string::npos) return false;
   old = bytes.substr(lineEnd + 1);
   return bytes.compare(0, lineEnd + 1, UndoHeader(file, old.size())) == 0;
 }
 
+bool Exists(const FilePlace& place, const std::string& name) {
+  struct stat status {};
+  return ::fstatat(DirectoryOf(place), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 }  // namespace
 
-int ReplaceFile(const std::string& target, std::string_view content, const struct stat* existing,
+int ReplaceFile(const FilePlace& place, std::string_view content, const struct stat* existing,
                 struct stat& written) {
   if (existing && !ReplacementKeepsAttributes(*existing)) {
-    return WriteInPlace(target, content, *existing, written);
+    return WriteInPlace(place, content, *existing, written);
   }
   UniqueFd fd;
   std::string temporary;
-  int error = PrepareBeside(target, content, existing, fd, temporary);
-  if (!error) error = ErrorOf(::rename(temporary.c_str(), target.c_str()));
+  int error = PrepareBeside(place, content, existing, fd, temporary);
+  // Attributes a replacement cannot carry (an access list this account may not set, say) stay
+  // with the file itself.
+  if (error == kAttributesNotCopied) return WriteInPlace(place, content, *existing, written);
+  if (!error) {
+    error = ErrorOf(
+        ::renameat(DirectoryOf(place), temporary.c_str(), DirectoryOf(place), place.name.c_str()));
+  }
   if (error) {
-    if (!temporary.empty()) ::unlink(temporary.c_str());
+    if (!temporary.empty()) ::unlinkat(DirectoryOf(place), temporary.c_str(), 0);
     return error;
   }
   // The rename changed the file's change time: describe the file as it now stands. Should
@@ -323,41 +481,49 @@ int ReplaceFile(const std::string& target, std::string_view content, const struc
   return 0;
 }
 
-int FinishInterruptedWrite(const std::string& target) {
-  RemoveLeftovers(target);
-  struct stat file {};
-  if (::lstat(target.c_str(), &file) != 0) return errno == ENOENT ? 0 : errno;
-  if (!S_ISREG(file.st_mode)) return 0;
+int FinishInterruptedWrite(const FilePlace& place) {
+  RemoveLeftovers(place);
+  UniqueFd file;
+  struct stat status {};
   for (unsigned candidate = 0;; ++candidate) {
-    const std::string undoPath = UndoPath(target, candidate);
-    if (!Exists(undoPath)) return errno == ENOENT ? 0 : errno;
+    const std::string undoName = UndoName(place.name, candidate);
+    if (!Exists(place, undoName)) return errno == ENOENT ? 0 : errno;
+    if (!file.valid()) {
+      // What is checked is the file that is written: the one open here.
+      file = UniqueFd(RetryOnEintr([&] {
+        return ::openat(DirectoryOf(place), place.name.c_str(),
+                        O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+      }));
+      if (!file.valid()) return errno == ENOENT || errno == ELOOP ? 0 : errno;
+      if (::fstat(file.get(), &status) != 0) return errno;
+      if (!S_ISREG(status.st_mode)) return 0;
+    }
     UniqueFd undo;
     std::string old;
-    if (!ReadCopy(undoPath, file, undo, old)) continue;
-    UniqueFd written(RetryOnEintr(
-        [&] { return ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK); }));
-    if (!written.valid()) return errno;
-    if (int error = Overwrite(written.get(), old)) return error;
-    return Discard(undoPath, undo.get());
+    if (!ReadCopy(place, undoName, status, HasAccessList(file.get()), undo, old)) continue;
+    if (int error = Overwrite(file.get(), old)) return error;
+    return Discard(place, undoName, undo.get());
   }
 }
 
-bool FinishInterruptedWriteBeforeReading(const std::string& target) {
-  if (!Exists(UndoPath(target, 0))) return false;
+bool FinishInterruptedWriteBeforeReading(const FilePlace& place) {
+  if (!Exists(place, UndoName(place.name, 0))) return false;
   DirectoryLock lock;
-  if (lock.Acquire(DirectoryOf(target)) == 0 && lock.Held()) FinishInterruptedWrite(target);
+  if (lock.Acquire(place) == 0 && lock.Held()) FinishInterruptedWrite(place);
   return true;
 }
 
-int SyncFile(const std::string& path) {
-  UniqueFd file(RetryOnEintr(
-      [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));
+int SyncFile(const FilePlace& place) {
+  UniqueFd file(RetryOnEintr([&] {
+    return ::openat(DirectoryOf(place), place.name.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  }));
   if (file.valid()) {
     if (RetryOnEintr([&] { return ::fsync(file.get()); }) != 0) return errno;
-  } else if (errno != ENOENT && errno != ENOTDIR) {
+  } else if (errno != ENOENT) {
     return errno;
   }
-  return SyncDirectory(DirectoryOf(path));
+  return SyncDirectory(place);
 }
 
 }  // namespace os::ini

@@ -15,9 +15,8 @@ constexpr std::chrono::milliseconds kLongestPause{16};
 
 }  // namespace
 
-int DirectoryLock::Acquire(const std::string& directory, std::chrono::milliseconds longestWait) {
-  fd_ = UniqueFd(
-      RetryOnEintr([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+int DirectoryLock::Acquire(const FilePlace& place, std::chrono::milliseconds longestWait) {
+  fd_ = UniqueFd(OpenDirectoryForReading(place));
   if (!fd_.valid()) return errno == EACCES ? 0 : errno;
   const auto deadline = std::chrono::steady_clock::now() + longestWait;
   for (std::chrono::milliseconds pause{1};; pause = std::min(pause * 2, kLongestPause)) {

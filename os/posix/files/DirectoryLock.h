@@ -4,8 +4,8 @@
 // the other's key. The lock is an flock() on the directory, released when the object goes.
 
 #include <chrono>
-#include <string>
 
+#include "FilePaths.h"
 #include "UniqueFd.h"
 
 namespace os::ini {
@@ -17,11 +17,10 @@ class DirectoryLock {
   // after this long it fails, as long as the settings files' write retries last.
   static constexpr std::chrono::milliseconds kLongestWait{1000};
 
-  // Waits for the lock on `directory`. Returns 0 when it is held, and also when the directory
-  // exists but this account may not open it for reading, and so may not lock it either.
-  // Otherwise an errno value: EWOULDBLOCK when someone keeps the lock for `longestWait`, ENOENT
-  // or ENOTDIR for a missing directory.
-  int Acquire(const std::string& directory, std::chrono::milliseconds longestWait = kLongestWait);
+  // Waits for the lock on the directory of `place`. Returns 0 when it is held, and also when
+  // this account may not open the directory for reading, and so may not lock it either.
+  // Otherwise an errno value: EWOULDBLOCK when someone keeps the lock for `longestWait`.
+  int Acquire(const FilePlace& place, std::chrono::milliseconds longestWait = kLongestWait);
   bool Held() const { return fd_.valid(); }
 
  private:

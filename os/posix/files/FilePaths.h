@@ -1,31 +1,43 @@
 #pragma once
-// Path pieces the writer needs: the file a chain of symbolic links finally names, and the
-// directory and the name of a path.
+// Walking a path once, component by component, into the directory that holds the file, with
+// the owner rules for links at every component. Every later step acts relative to that open
+// directory: renaming a directory of the path, or putting a link in its place, afterwards
+// changes nothing of what the step reaches.
 
 #include <sys/stat.h>
 
 #include <optional>
 #include <string>
 
+#include "UniqueFd.h"
+
 namespace os::ini {
 
-// Follows `path` through symbolic links to the path of the file they finally name (which
-// need not exist yet). A relative link text counts from the link's own directory. Returns 0,
-// or an errno value (ELOOP for a chain that is too long or circular, EACCES for a link that
-// another account left in a sticky world-writable directory, which the kernel would not
-// follow either).
-int ResolveLinks(const std::string& path, std::string& target);
-// The same, also telling what is at `target` as lstat() found it while resolving, none when
-// nothing is there: a reader gets the file's status from the same call.
-int ResolveLinks(const std::string& path, std::string& target, std::optional<struct stat>& status);
+// A file as one walk of its path found it.
+struct FilePlace {
+  UniqueFd directory;  // the directory that holds the file, open with O_PATH
+  std::string name;    // the file's name in it: no link, since the walk followed them all
+  std::string path;    // the path walked, links replaced by what they name: for caches
+  std::optional<struct stat> status;  // what stands at `name`; none when nothing does
+};
 
-// 0 when `path` names a directory; otherwise an errno value (ENOTDIR when it is something
-// else).
-int CheckDirectory(const std::string& path);
+// Walks `path` to the file it names (which need not exist yet), following links itself, a
+// relative link text counting from the link's own directory. A link is followed only as the
+// kernel's fs.protected_symlinks rule has it, whatever the machine's setting: in a sticky
+// world-writable directory such as /tmp, only when it belongs to this account or to the
+// directory's owner. Returns 0, or an errno value: ELOOP for a chain of links that is too long
+// or circular, EACCES for a link that may not be followed, ENOENT or ENOTDIR for a missing
+// directory, EISDIR for "/" or ".", which name no file in a directory.
+int OpenPlace(const std::string& path, FilePlace& place);
 
-// "dir/name" gives "dir", "/name" gives "/", "name" gives ".".
-std::string DirectoryOf(const std::string& path);
-// The last component: "dir/name" gives "name".
-std::string NameOf(const std::string& path);
+// The text OpenPlace gives a place's path when no link is on the way: "/a/b" for "//a/./b".
+std::string WalkedText(const std::string& path);
+
+// Looks at what stands at the place's name afresh. Returns 0 or an errno value.
+int RefreshStatus(FilePlace& place);
+
+// The directory of the place opened for reading (to lock, list or sync it): a descriptor, or
+// -1 with errno set (EACCES when this account may not read it).
+int OpenDirectoryForReading(const FilePlace& place);
 
 }  // namespace os::ini

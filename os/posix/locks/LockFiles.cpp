@@ -97,6 +97,24 @@ bool UnusableForAll(const std::string& path, mode_t mode) {
   return ::lstat(path.c_str(), &status) == 0 && !Usable(status, mode, HasAccessList(path));
 }
 
+// Whether an open of a lock file failed because of another account: its owner holds a lease on
+// it (only a file's owner may), and every open that would break the lease fails at once. Such
+// a place is passed over like anything else planted there, never a reason to work unlocked.
+bool HeldByLease(int error) {
+  return error == EWOULDBLOCK || error == EAGAIN;
+}
+
+// Whether the entry at `path` is passed over by whoever comes to it now.
+bool PassedOver(const std::string& path, mode_t mode) {
+  if (UnusableForAll(path, mode)) return true;
+  const int fd = ::open(path.c_str(), kOpenFlags);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  return HeldByLease(errno);
+}
+
 // Makes the lock file appear with its final permission bits: it is created under a draft name
 // and linked into place. Created in place, a strict umask would hide it from other accounts
 // until fchmod, and one of them opening it just then would find no usable lock. The draft name
@@ -142,6 +160,7 @@ int OpenCandidate(const std::string& directory, const std::string& path, mode_t 
       errno = error;
       return usable == 0 ? kTakenByOther : -1;
     }
+    if (HeldByLease(errno)) return kTakenByOther;
     if (errno != ENOENT) return UnusableForAll(path, mode) ? kTakenByOther : -1;
     fd = PublishLockFile(directory, path, mode, opened);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -194,7 +213,7 @@ Standing StandingOf(const FileId& opened, const std::string& directory, const st
   for (std::uint32_t candidate = 0; chosen != fileName; ++candidate) {
     const std::string name = LockCandidateName(fileName, candidate);
     if (name == chosen) break;
-    if (!UnusableForAll(directory + "/" + name, mode)) return Standing::kMoved;
+    if (!PassedOver(directory + "/" + name, mode)) return Standing::kMoved;
   }
   // When the place still names the opened file, what lstat says of it is the file's present
   // owner and bits.
@@ -207,13 +226,17 @@ Standing StandingOf(const FileId& opened, const std::string& directory, const st
   return ownedByTrusted && chosen == fileName ? Standing::kFirm : Standing::kFragile;
 }
 
+std::string GuardName(const std::string& directory, const std::string& fileName) {
+  const std::string key = directory + "/" + fileName;
+  return std::string(kGuardPrefix) + Hex(Fnv1a64(key)) + Hex(Fnv1a64(key + "#"));
+}
+
 int HoldGuard(const std::string& directory, const std::string& fileName) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   // An abstract name: it has no file, owner or permissions to plant or change, and the kernel
   // frees it with the last descriptor of its socket.
-  const std::string key = directory + "/" + fileName;
-  const std::string name = std::string(kGuardPrefix) + Hex(Fnv1a64(key)) + Hex(Fnv1a64(key + "#"));
+  const std::string name = GuardName(directory, fileName);
   name.copy(address.sun_path + 1, sizeof address.sun_path - 1);
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -63,4 +63,7 @@ Standing StandingOf(const FileId& opened, const std::string& directory, const st
 // machine-wide for all processes in one network namespace.
 int HoldGuard(const std::string& directory, const std::string& fileName);
 
+// The abstract socket name of that guard, without the zero byte that begins it.
+std::string GuardName(const std::string& directory, const std::string& fileName);
+
 }  // namespace os::posix

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "FileLocks.h"
+#include "LockHolders.h"
 #include "LockTable.h"
 #include "os/SystemErrors.h"
 
@@ -101,6 +102,10 @@ bool FileLocks::CloseLock(LockHandle lock) {
   if (!lock) return Fail(EBADF);
   delete lock;
   return true;
+}
+
+std::vector<std::string> FileLocks::DescribeHolders(const std::string& name) {
+  return DescribeLockHolders(directory_, LockFileName(name));
 }
 
 }  // namespace os::posix

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "Utf16File.h"
+#include "os/posix/files/AtomicFile.h"
 #include "os/posix/files/UniqueFd.h"
 
 namespace os::ini {
@@ -57,14 +58,18 @@ int ReadAll(int fd, std::string& text) {
 
 // Reads the whole file; `status` describes the content read. A file that changed while it
 // was read (same descriptor, other signature afterwards) is read again.
-int ReadFile(const std::string& path, std::string& text, struct stat& status) {
-  // O_NONBLOCK: should a FIFO take the file's place after the stat, the open must not hang.
-  UniqueFd fd(
-      RetryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
-  if (!fd.valid()) return errno;
+int ReadFile(const FilePlace& place, std::string& text, struct stat& status) {
+  // O_NONBLOCK: should a FIFO take the file's place after the walk, the open must not hang;
+  // O_NOFOLLOW: nor may a link that took it lead elsewhere.
+  UniqueFd fd(RetryOnEintr([&] {
+    return ::openat(place.directory.get(), place.name.c_str(),
+                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  }));
+  if (!fd.valid()) return errno == ELOOP ? EACCES : errno;
   for (int attempt = 1;; ++attempt) {
     if (::fstat(fd.get(), &status) != 0) return errno;
     if (!S_ISREG(status.st_mode)) return EACCES;
+    if (status.st_size > kLargestFile) return EFBIG;
     text.resize(static_cast<std::size_t>(status.st_size));
     if (::lseek(fd.get(), 0, SEEK_SET) < 0) return errno;
     if (int error = ReadAll(fd.get(), text)) return error;
@@ -87,24 +92,17 @@ bool FileSignature::operator==(const FileSignature& other) const {
          SameTime(modified, other.modified) && SameTime(changed, other.changed);
 }
 
-int DocumentCache::Load(const std::string& path, LoadedFile& file) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0) return Load(path, status, file);
-  if (errno == ENOENT || errno == ENOTDIR) return Load(path, std::nullopt, file);
+int DocumentCache::Load(const FilePlace& place, LoadedFile& file) {
+  const std::string& path = place.path;
   file = {EmptyDocument(), std::nullopt};
-  return errno;
-}
-
-int DocumentCache::Load(const std::string& path, const std::optional<struct stat>& found,
-                        LoadedFile& file) {
-  file = {EmptyDocument(), std::nullopt};
-  if (!found) {
+  if (!place.status) {
     Forget(path);
     return 0;
   }
-  struct stat status = *found;
+  struct stat status = *place.status;
   if (S_ISDIR(status.st_mode)) return EISDIR;
   if (!S_ISREG(status.st_mode)) return EACCES;
+  if (status.st_size > kLargestFile) return EFBIG;
 
   if (Knows(path, status)) {
     const Entry& entry = entries_.front();  // Knows put it first
@@ -112,7 +110,7 @@ int DocumentCache::Load(const std::string& path, const std::optional<struct stat
     return 0;
   }
   std::string text;
-  if (int error = ReadFile(path, text, status)) return error;
+  if (int error = ReadFile(place, text, status)) return error;
   const bool unicode = IsUtf16File(text);
   if (unicode) text = DecodeUtf16File(text);
   auto document = std::make_shared<const Document>(std::move(text));
@@ -124,6 +122,11 @@ int DocumentCache::Load(const std::string& path, const std::optional<struct stat
 bool DocumentCache::Knows(const std::string& path, const struct stat& status) {
   const Entry* entry = Find(path);
   return entry && entry->settled && entry->signature == FileSignature::Of(status);
+}
+
+std::shared_ptr<const Document> DocumentCache::Settled(const std::string& path,
+                                                       const struct stat& status) {
+  return Knows(path, status) ? entries_.front().document : nullptr;  // Knows put it first
 }
 
 // Trusted at once: the engine's writers replace the file under the directory lock, so the

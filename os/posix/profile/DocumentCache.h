@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "IniDocument.h"
+#include "os/posix/files/FilePaths.h"
 
 namespace os::ini {
 
@@ -34,17 +35,17 @@ struct LoadedFile {
 
 class DocumentCache {
  public:
-  // The current document of the file at `path`. Returns 0 with `file` filled (a missing file
-  // is no error), or an errno: EISDIR for a directory, EACCES for a file that is not a regular
-  // one or cannot be read; `file` then holds an empty document.
-  int Load(const std::string& path, LoadedFile& file);
-  // The same for a caller who has just looked at the file: `status` is what stat() says of
-  // it, none when nothing is there.
-  int Load(const std::string& path, const std::optional<struct stat>& status, LoadedFile& file);
+  // The current document of the file at `place`, whose status tells what stands there (none
+  // when nothing does). Returns 0 with `file` filled (a missing file is no error), or an
+  // errno: EISDIR for a directory, EACCES for a file that is not a regular one or cannot be
+  // read, EFBIG for one larger than the engine reads; `file` then holds an empty document.
+  int Load(const FilePlace& place, LoadedFile& file);
 
   // Whether the file `status` describes is, by its signature, the one the entry of `path` was
   // read from, with times old enough to tell any later change: its content is known as it is.
   bool Knows(const std::string& path, const struct stat& status);
+  // The document of `path` when Knows says its content is known as it is; otherwise null.
+  std::shared_ptr<const Document> Settled(const std::string& path, const struct stat& status);
 
   // Takes `text`, just written by this process to the file `status` describes (in UTF-16
   // when `unicode`), as the current document of `path`.

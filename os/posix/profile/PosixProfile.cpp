@@ -12,6 +12,7 @@
 #include <deque>
 #include <list>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <unordered_set>
 
@@ -59,6 +60,19 @@ std::string_view DefaultText(const char* text) {
   while (!result.empty() && result.back() == ' ') result.remove_suffix(1);
   return result;
 }
+
+// A settings file larger than the engine reads: refused as memory it will not take, naming
+// the file, so that the caller fails with a clear message instead of reading a default.
+class FileTooLarge : public std::bad_alloc {
+ public:
+  explicit FileTooLarge(const std::string& path)
+      : message_(path + ": " + SystemErrorText(EFBIG) + " (settings files hold at most " +
+                 std::to_string(kLargestFile >> 20) + " MiB)") {}
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
 
 // One write as it was asked for, with its names trimmed.
 struct PendingChange {
@@ -153,27 +167,35 @@ std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
   std::unique_lock guard(mutex_);
   Group* group = FindGroup(path);  // stays: only this thread ends its groups
   if (!group || !group->base) {
+    // A file this process has read, still as it was: lstat finds its status in one call. The
+    // entry was read through a walk of the same path, and the signature shows the content that
+    // walk read, so this shows nothing that was not shown before, whatever lies on the way now.
+    if (struct stat status{}; ::lstat(path.c_str(), &status) == 0) {
+      if (std::shared_ptr<const Document> known = cache_.Settled(WalkedText(path), status)) {
+        if (!group) return known;
+        group->base = std::move(known);
+      }
+    }
+  }
+  if (!group || !group->base) {
     guard.unlock();
-    std::string target;
-    std::optional<struct stat> status;
-    const bool resolved = ResolveLinks(path, target, status) == 0;
+    // A path that cannot be walked (a missing directory, a link that may not be followed)
+    // reads as a missing file.
+    FilePlace place;
+    const bool walked = OpenPlace(path, place) == 0;
+    if (!walked) place = {};
     guard.lock();
-    // Every document the cache holds of a resolved path was read after a look for a cut-off
-    // write, and such a write changes the file's times: a file that still matches a settled
-    // entry has none to finish, and costs no look.
-    bool statusCurrent = resolved;
-    if (resolved && !(status && cache_.Knows(target, *status))) {
+    LoadedFile file;  // a file that cannot be read reads as a missing one
+    // Every document the cache holds was read after a look for a cut-off write, and such a
+    // write changes the file's times: a file that still matches a settled entry has none to
+    // finish, and costs no look.
+    if (walked && !(place.status && cache_.Knows(place.path, *place.status))) {
       guard.unlock();  // finishing a cut-off write waits for the directory lock
-      // One that was found may have changed the file since the status was taken.
-      statusCurrent = !FinishInterruptedWriteBeforeReading(target);
+      // One that was found may have changed the file since the walk looked at it.
+      if (FinishInterruptedWriteBeforeReading(place)) RefreshStatus(place);
       guard.lock();
     }
-    LoadedFile file;  // a file that cannot be read reads as a missing one
-    if (statusCurrent) {
-      cache_.Load(target, status, file);
-    } else {
-      cache_.Load(resolved ? target : path, file);
-    }
+    if (cache_.Load(place, file) == EFBIG) throw FileTooLarge(path);
     if (!group) return file.document;
     group->base = std::move(file.document);
   }
@@ -283,28 +305,31 @@ void PosixProfile::EndKeyGroup(const char* fileName) {
 // Puts the changes into the file's current content, so that what other writers put there
 // meanwhile stays, and replaces the file once.
 int PosixProfile::Write(const std::string& path, const PendingChanges& changes) {
-  std::string target;
-  if (int error = ResolveLinks(path, target)) return error;
+  FilePlace place;
+  if (int error = OpenPlace(path, place)) return error;
   std::lock_guard guard(mutex_);  // before the directory lock, which it may wait for
   DirectoryLock directoryLock;
-  if (int error = directoryLock.Acquire(DirectoryOf(target))) return error;
-  if (int error = FinishInterruptedWrite(target)) return error;
+  if (int error = directoryLock.Acquire(place)) return error;
+  if (int error = FinishInterruptedWrite(place)) return error;
+  if (int error = RefreshStatus(place)) return error;  // as the lock's holder finds the file
 
   std::string next;
   std::optional<struct stat> existing;
   bool unicode = false;
   {
     LoadedFile file;
-    if (int error = cache_.Load(target, file)) return error;
+    if (int error = cache_.Load(place, file)) return error;
     Document document(*file.document);
     bool changed = false;
     for (const PendingChange& change : changes) changed |= Apply(document, change);
     if (!changed) return 0;
     // Renaming over a read-only file would succeed; the write must fail as it does on Windows.
-    if (file.status && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (file.status && ::faccessat(place.directory.get(), place.name.c_str(), W_OK,
+                                   AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
       return errno;
     }
     next = document.Text();
+    if (static_cast<off_t>(next.size()) > kLargestFile) return EFBIG;
     existing = file.status;
     unicode = file.unicode;
   }
@@ -317,11 +342,11 @@ int PosixProfile::Write(const std::string& path, const PendingChanges& changes) 
   }
   struct stat written {};
   if (int error =
-          ReplaceFile(target, unicode ? *utf16 : next, existing ? &*existing : nullptr, written)) {
+          ReplaceFile(place, unicode ? *utf16 : next, existing ? &*existing : nullptr, written)) {
     return error;
   }
-  cache_.Adopt(target, std::move(next), written, unicode);
-  unflushed_.insert(target);
+  cache_.Adopt(place.path, std::move(next), written, unicode);
+  unflushed_.insert(place.path);
   return 0;
 }
 
@@ -329,12 +354,12 @@ int PosixProfile::Write(const std::string& path, const PendingChanges& changes) 
 // once, and what other processes wrote is theirs to flush. A file without changes costs no
 // fsync, which would wait for the disk all the same.
 int PosixProfile::Flush(const std::string& path) {
-  std::string target;
-  if (int error = ResolveLinks(path, target)) return error;
+  FilePlace place;
+  if (int error = OpenPlace(path, place)) return error;
   std::lock_guard guard(mutex_);
-  if (!unflushed_.contains(target)) return CheckDirectory(DirectoryOf(target));
-  if (int error = SyncFile(target)) return error;
-  unflushed_.erase(target);
+  if (!unflushed_.contains(place.path)) return 0;
+  if (int error = SyncFile(place)) return error;
+  unflushed_.erase(place.path);
   return 0;
 }
 
@@ -343,10 +368,10 @@ bool PosixProfile::HasUnflushedChanges(const char* fileName) {
     std::lock_guard guard(mutex_);
     if (unflushed_.empty()) return false;
   }
-  std::string target;
-  if (ResolveLinks(fileName ? fileName : "", target) != 0) return true;
+  FilePlace place;
+  if (OpenPlace(fileName ? fileName : "", place) != 0) return true;
   std::lock_guard guard(mutex_);
-  return unflushed_.contains(target);
+  return unflushed_.contains(place.path);
 }
 
 }  // namespace

@@ -59,24 +59,47 @@ TEST_F(Mutex, NobodyMayTakeMoreThanWaitAndRelease) {
   }
 }
 
-// Its creator may read the protection (Windows grants an owner that much); it is one entry:
-// Everyone, allowed to wait and to release.
-TEST_F(Mutex, AccessListHasOneEntryForEveryone) {
+// The owner keeps no right of its own beyond the others': it may neither read nor change the
+// protection, so it cannot shut the other accounts out of the mutex.
+TEST_F(Mutex, OwnerMayNeitherReadNorChangeTheProtection) {
+  SKIP_UNDER_WINE("Wine 8 opens a named mutex with any rights asked for, whatever its access list");
+  for (DWORD access : {DWORD{READ_CONTROL}, DWORD{WRITE_DAC}}) {
+    EXPECT_EQ(Open(access), nullptr) << access;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << access;
+  }
+}
+
+// The protection itself, read where the system lets the owner read it (Wine does): two entries,
+// OWNER RIGHTS and Everyone, each allowed to wait and to release, nothing more.
+TEST_F(Mutex, AccessListGrantsTheOwnerNoMoreThanEveryone) {
   HANDLE reader = Open(READ_CONTROL);
-  if (!reader) GTEST_SKIP() << "the protection cannot be read here: " << GetLastError();
+  if (!reader) GTEST_SKIP() << "the owner may not read the protection, as intended";
   PACL acl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   ASSERT_EQ(GetSecurityInfo(reader, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                             &acl, nullptr, &descriptor),
             static_cast<DWORD>(ERROR_SUCCESS));
   ASSERT_NE(acl, nullptr);
-  ASSERT_EQ(acl->AceCount, 1);
-  void* entry = nullptr;
-  ASSERT_TRUE(GetAce(acl, 0, &entry));
-  auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
-  EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-  EXPECT_EQ(allowed->Mask, kWaitAndRelease);
-  EXPECT_TRUE(IsWellKnownSid(&allowed->SidStart, WinWorldSid));
+  ASSERT_EQ(acl->AceCount, 2);
+  SID_IDENTIFIER_AUTHORITY creator = SECURITY_CREATOR_SID_AUTHORITY;
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID ownerRights = nullptr;
+  PSID everyone = nullptr;
+  ASSERT_TRUE(AllocateAndInitializeSid(&creator, 1, SECURITY_CREATOR_OWNER_RIGHTS_RID, 0, 0, 0, 0,
+                                       0, 0, 0, &ownerRights));
+  ASSERT_TRUE(
+      AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+  const PSID expected[] = {ownerRights, everyone};
+  for (DWORD index = 0; index < 2; ++index) {
+    void* entry = nullptr;
+    ASSERT_TRUE(GetAce(acl, index, &entry));
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE) << index;
+    EXPECT_EQ(allowed->Mask, kWaitAndRelease) << index;
+    EXPECT_TRUE(EqualSid(&allowed->SidStart, expected[index])) << index;
+  }
+  FreeSid(ownerRights);
+  FreeSid(everyone);
   LocalFree(descriptor);
   CloseHandle(reader);
 }

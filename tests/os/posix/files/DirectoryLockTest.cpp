@@ -6,45 +6,54 @@
 
 #include "EngineTest.h"
 #include "os/posix/files/DirectoryLock.h"
+#include "os/posix/files/FilePaths.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using os::ini::DirectoryLock;
+using os::ini::FilePlace;
+
+// The place of a file in the test's directory, whose lock the tests take.
+FilePlace PlaceIn(const std::string& file) {
+  FilePlace place;
+  EXPECT_EQ(os::ini::OpenPlace(file, place), 0);
+  return place;
+}
 
 TEST_F(EngineTest, DirectoryLockTakenWhenFree) {
   DirectoryLock lock;
-  EXPECT_EQ(lock.Acquire(dir_.Path().string()), 0);
+  EXPECT_EQ(lock.Acquire(PlaceIn(Path())), 0);
   EXPECT_TRUE(lock.Held());
 }
 
 TEST_F(EngineTest, DirectoryLockWaitsForHolder) {
   auto holder = std::make_unique<DirectoryLock>();
-  ASSERT_EQ(holder->Acquire(dir_.Path().string()), 0);
+  ASSERT_EQ(holder->Acquire(PlaceIn(Path())), 0);
   std::thread release([&] {
     std::this_thread::sleep_for(20ms);
     holder.reset();
   });
   DirectoryLock lock;
-  EXPECT_EQ(lock.Acquire(dir_.Path().string()), 0);
+  EXPECT_EQ(lock.Acquire(PlaceIn(Path())), 0);
   EXPECT_TRUE(lock.Held());
   release.join();
 }
 
 TEST_F(EngineTest, DirectoryLockRefusedWhenKept) {
   DirectoryLock holder;
-  ASSERT_EQ(holder.Acquire(dir_.Path().string()), 0);
+  ASSERT_EQ(holder.Acquire(PlaceIn(Path())), 0);
   DirectoryLock lock;
-  EXPECT_EQ(lock.Acquire(dir_.Path().string(), 30ms), EWOULDBLOCK);
+  EXPECT_EQ(lock.Acquire(PlaceIn(Path()), 30ms), EWOULDBLOCK);
   EXPECT_FALSE(lock.Held());
 }
 
-TEST_F(EngineTest, DirectoryLockOfMissingDirectory) {
+// The walk to a file reaches no directory that is missing or no directory at all.
+TEST_F(EngineTest, PlaceUnderMissingDirectory) {
   WriteFileBytes(dir_.File("plain"), "x");
-  DirectoryLock lock;
-  EXPECT_EQ(lock.Acquire(dir_.File("missing")), ENOENT);
-  EXPECT_EQ(lock.Acquire(dir_.File("plain")), ENOTDIR);
-  EXPECT_FALSE(lock.Held());
+  FilePlace place;
+  EXPECT_EQ(os::ini::OpenPlace(dir_.File("missing/test.ini"), place), ENOENT);
+  EXPECT_EQ(os::ini::OpenPlace(dir_.File("plain/test.ini"), place), ENOTDIR);
 }
 
 }  // namespace

@@ -4,13 +4,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <new>
 #include <string>
 #include <thread>
 
 #include "EngineTest.h"
+#include "os/posix/files/AtomicFile.h"
 
 namespace {
 
@@ -111,10 +114,69 @@ TEST_F(InterruptedWriteTest, KeptOldContentIsPutBackBeforeWriting) {
   EXPECT_EQ(EntriesIn(dir_.Path()), 1u);
 }
 
-TEST_F(InterruptedWriteTest, CopyOfAnAccountThatMayNotWriteTheFileIsIgnored) {
+// A copy is put back only when its owner may write the file by the file's bits, and nobody
+// else may have changed it: sharing the file's group, as every file made in a setgid directory
+// does, is not enough.
+TEST_F(InterruptedWriteTest, OnlyCopiesOfAccountsThatMayWriteTheFileArePutBack) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the copy to another account";
-  LeaveCutWrite("[s]\r\nk=planted\r\n", 65534);
-  EXPECT_EQ(Read("s", "k"), "cut");
+  constexpr uid_t kNobody = 65534;  // in no group but its own
+  constexpr gid_t kGroup = 23456;
+  struct Case {
+    const char* what;
+    uid_t fileOwner;
+    mode_t fileMode;
+    uid_t copyOwner;
+    gid_t copyGroup;
+    mode_t copyMode;
+    bool putBack;
+  };
+  for (const Case& tried : {
+           Case{"root's", kNobody, 0644, 0, 0, 0644, true},
+           Case{"the owner's", kNobody, 0664, kNobody, kGroup, 0664, true},
+           Case{"an outsider's", 0, 0644, kNobody, kNobody, 0644, false},
+           Case{"an outsider's with the file's group", 0, 0664, kNobody, kGroup, 0644, false},
+           Case{"an outsider's, all may write the file", 0, 0666, kNobody, kNobody, 0644, true},
+           Case{"root's, another group may write it", 0, 0644, 0, kGroup, 0664, false},
+       }) {
+    LeaveCutWrite("[s]\r\nk=planted\r\n", tried.copyOwner);
+    ASSERT_EQ(chown(Path().c_str(), tried.fileOwner, kGroup), 0);
+    ASSERT_EQ(chmod(Path().c_str(), tried.fileMode), 0);
+    const std::string copy = dir_.File(".test.ini.undo");
+    ASSERT_EQ(chown(copy.c_str(), tried.copyOwner, tried.copyGroup), 0);
+    ASSERT_EQ(chmod(copy.c_str(), tried.copyMode), 0);
+    EXPECT_EQ(Read("s", "k"), tried.putBack ? "planted" : "cut") << tried.what;
+    std::filesystem::remove(copy);
+  }
+}
+
+// Access lists and the other extended attributes stay with the file through a replacement.
+TEST_F(EngineTest, ExtendedAttributesKept) {
+  Given("[s]\r\nk=0\r\n");
+  if (setxattr(Path().c_str(), "user.note", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "the file system holds no extended attributes of users";
+  }
+  const struct stat before = StatusOf(Path());
+  ASSERT_TRUE(Write("s", "k", "1").ok);
+  EXPECT_NE(StatusOf(Path()).st_ino, before.st_ino) << "not replaced: the test shows nothing";
+  char value[16] = {};
+  EXPECT_EQ(getxattr(Path().c_str(), "user.note", value, sizeof value), 4);
+  EXPECT_STREQ(value, "kept");
+}
+
+// A file beyond the largest the engine reads is refused, whole: a read fails as memory that
+// will not be taken, a write fails with EFBIG, and the file stays as it was.
+TEST_F(EngineTest, FilesOverTheLimitAreRefused) {
+  Given("[s]\r\nk=0\r\n");
+  ASSERT_EQ(truncate(Path().c_str(), os::ini::kLargestFile + 1), 0);
+  const struct stat before = StatusOf(Path());
+  EXPECT_THROW(Call("s", "k"), std::bad_alloc);
+  const WriteResult result = Write("s", "k", "1");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, static_cast<std::uint32_t>(EFBIG));
+  const struct stat after = StatusOf(Path());
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 // In a sticky world-writable directory a link is followed only when it belongs to the writer or

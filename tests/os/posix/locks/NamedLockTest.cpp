@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <set>
@@ -244,6 +246,33 @@ TEST_F(NamedLockTest, PlacesPlantedInARowArePassedOver) {
             0);
   EXPECT_TRUE(S_ISREG(status.st_mode));
   EXPECT_TRUE(lock.Release());
+}
+
+// The owner of a lock file may hold a lease on it, and then every open of it fails at once:
+// the place is passed over like anything else planted there, for the next one, and the lock is
+// held there, never dropped.
+TEST_F(NamedLockTest, LeasedLockFileIsPassedOver) {
+  const std::string first = FileOf("leased");
+  WriteFileBytes(first, "");
+  ASSERT_EQ(chmod(first.c_str(), 0444), 0);
+  const int leased = open(first.c_str(), O_RDONLY);
+  ASSERT_GE(leased, 0);
+  const auto handler = signal(SIGIO, SIG_IGN);  // how the kernel tells of a break
+  ASSERT_EQ(fcntl(leased, F_SETLEASE, F_WRLCK), 0) << strerror(errno);
+  {
+    TestLock lock(locks_, "leased");
+    ASSERT_TRUE(lock.Wait());
+    const std::string next = private_.Directory() + "/" +
+                             os::posix::LockCandidateName(os::posix::LockFileName("leased"), 1);
+    const int other = open(next.c_str(), O_RDONLY | O_NOFOLLOW);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the lock is not held at the next place";
+    close(other);
+    EXPECT_TRUE(lock.Release());
+  }
+  fcntl(leased, F_SETLEASE, F_UNLCK);
+  close(leased);
+  signal(SIGIO, handler);
 }
 
 // A long name's places fit a directory entry and stay apart.
