@@ -137,6 +137,7 @@ class InstalledLibrary(unittest.TestCase):
             self.assertLess(time.monotonic() - released, 10)
         finally:
             holder.stdin.close()
+            holder.stdout.close()
             self.assertEqual(holder.wait(timeout=30), 0)
 
 
