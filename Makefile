@@ -28,10 +28,11 @@ run: build
 BUILD_FLAG = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package: deps
 	@rm -rf $(PACKAGE_DIR)
-	@cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	@cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DSAFEINI_BUILD_TESTS=OFF -DSAFEINI_BUILD_BENCH=OFF -DSAFEINI_PACKAGE_DIR=$(PACKAGE_DIR) \
 	  -DCMAKE_CXX_FLAGS="$$($(BUILD_FLAG) CPPFLAGS) $$($(BUILD_FLAG) CXXFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILD_FLAG) LDFLAGS)" >/dev/null
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILD_FLAG) LDFLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$$($(BUILD_FLAG) LDFLAGS)" >/dev/null
 	@cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS) --target package
 	@cmake -S . -B $(WIN_BUILD_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DSAFEINI_PACKAGE_DIR=$(PACKAGE_DIR) >/dev/null
@@ -41,7 +42,7 @@ package: deps
 # The fuzzers and the package test run first, so that CTest's summary closes the output.
 test: build package build-win
 	@scripts/fuzz.sh
-	@tests/packaging/debian-package.sh $(PACKAGE_DIR)/statswitch_*.deb
+	@tests/packaging/debian-package.sh $(PACKAGE_DIR)/*.deb
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE stress
 	@scripts/test-windows.sh $(WIN_BUILD_DIR) -j $(JOBS)
 

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "safeini/Export.h"
+
 using TDateTime = double;
 
 // The current local date and time of the system clock, to the millisecond.
-TDateTime Now();
+SAFEINI_EXPORT TDateTime Now();
 
 // The date-time that lies `milliseconds` after `start`.
-TDateTime DeadlineAfter(std::int64_t milliseconds, TDateTime start);
+SAFEINI_EXPORT TDateTime DeadlineAfter(std::int64_t milliseconds, TDateTime start);

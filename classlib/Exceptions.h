@@ -5,7 +5,9 @@
 #include <exception>
 #include <string>
 
-class Exception : public std::exception {
+#include "safeini/Export.h"
+
+class SAFEINI_EXPORT Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
 
@@ -24,7 +26,7 @@ class Exception : public std::exception {
 
 // Gives a derived class the copy-and-raise it needs to keep its identity through ChainError.
 template <class Self, class Base = Exception>
-class ExceptionClass : public Base {
+class SAFEINI_EXPORT ExceptionClass : public Base {
  public:
   using Base::Base;
 
@@ -36,17 +38,17 @@ class ExceptionClass : public Base {
 };
 
 // Argument and file-write failures of a settings file.
-class EIniFileException : public ExceptionClass<EIniFileException> {
+class SAFEINI_EXPORT EIniFileException : public ExceptionClass<EIniFileException> {
  public:
   using ExceptionClass::ExceptionClass;
 };
 
 // A text that does not read as the value it should hold.
-class EConvertError : public ExceptionClass<EConvertError> {
+class SAFEINI_EXPORT EConvertError : public ExceptionClass<EConvertError> {
  public:
   using ExceptionClass::ExceptionClass;
 };
 
 // Raises, in place of `error`, an error of the same class whose message is
 // "context -> old message".
-[[noreturn]] void ChainError(const Exception& error, const std::string& context);
+[[noreturn]] SAFEINI_EXPORT void ChainError(const Exception& error, const std::string& context);

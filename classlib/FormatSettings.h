@@ -4,7 +4,9 @@
 
 #include <string>
 
-struct TFormatSettings {
+#include "safeini/Export.h"
+
+struct SAFEINI_EXPORT TFormatSettings {
   // Date and time formats: runs of d, m, y (date) and h, n, s, z (time) stand for the parts,
   // "/" for DateSeparator, ":" for TimeSeparator; every other character stands for itself.
   std::string ShortDateFormat;
@@ -22,4 +24,4 @@ struct TFormatSettings {
 };
 
 // The formats of the user's locale, in the class library's letters.
-TFormatSettings UserLocaleFormatSettings();
+SAFEINI_EXPORT TFormatSettings UserLocaleFormatSettings();

@@ -8,11 +8,12 @@
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "Strings.h"
+#include "safeini/Export.h"
 
 // What a write the profile functions refuse raises.
-[[noreturn]] void RaiseUnableToWrite(const std::string& fileName);
+[[noreturn]] SAFEINI_EXPORT void RaiseUnableToWrite(const std::string& fileName);
 
-class TCustomIniFile {
+class SAFEINI_EXPORT TCustomIniFile {
  public:
   explicit TCustomIniFile(std::string fileName) : FilePath(std::move(fileName)) {}
   virtual ~TCustomIniFile() = default;
@@ -76,7 +77,7 @@ class TCustomIniFile {
   }
 };
 
-class TIniFile : public TCustomIniFile {
+class SAFEINI_EXPORT TIniFile : public TCustomIniFile {
  public:
   using TCustomIniFile::TCustomIniFile;
 

@@ -6,4 +6,6 @@
 #include <optional>
 #include <string_view>
 
-std::optional<std::int32_t> TryStrToInt(std::string_view text);
+#include "safeini/Export.h"
+
+SAFEINI_EXPORT std::optional<std::int32_t> TryStrToInt(std::string_view text);

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-class TStrings {
+#include "safeini/Export.h"
+
+class SAFEINI_EXPORT TStrings {
  public:
   virtual ~TStrings() = default;
 
@@ -21,4 +23,4 @@ class TStrings {
   std::vector<std::string> items_;
 };
 
-class TStringList : public TStrings {};
+class SAFEINI_EXPORT TStringList : public TStrings {};

@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace os {
+#include "LockHandle.h"
 
-struct NamedLock;  // the backend's lock object
-using LockHandle = NamedLock*;
+namespace os {
 
 // Who may do what with a lock object. Windows: a security descriptor with its access list;
 // Linux: the permission bits of the file that stands for the lock.

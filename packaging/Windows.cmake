@@ -5,7 +5,9 @@ find_program(MAKENSIS makensis REQUIRED)
 set(CPACK_GENERATOR NSIS ZIP)
 # A 64-bit installer for the 64-bit programs: it runs where they run (also on a Wine without
 # its 32-bit half), and writes to the 64-bit registry.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# CPack writes CPACK_NSIS_DEFINES itself for an installer with components, so the target is
+# given on the compressor's line, which comes just before.
+set(CPACK_NSIS_COMPRESSOR "lzma\n  Target amd64-unicode")
 
 # Program Files\statswitch\bin, the 64-bit programs' own Program Files.
 set(CPACK_PACKAGE_INSTALL_DIRECTORY statswitch)
@@ -24,3 +26,15 @@ set(CPACK_PACKAGE_EXECUTABLES statswitch statswitch)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY bin)
 # The PATH stays as it is: an installer that asks no questions can run silently (/S).
 set(CPACK_NSIS_MODIFY_PATH OFF)
+
+# The installer's parts: the programs, always, and the development files for those who tick
+# them (sdk\: the headers, safeini.dll with its import library, the static library, the CMake
+# and pkg-config files). The zip holds both.
+set(CPACK_COMPONENTS_ALL programs development)
+set(CPACK_COMPONENT_PROGRAMS_DISPLAY_NAME "statswitch and safeini")
+set(CPACK_COMPONENT_PROGRAMS_REQUIRED ON)
+set(CPACK_COMPONENT_DEVELOPMENT_DISPLAY_NAME "Development files")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
+    "The safeini library for other programs: headers, DLL, import and static libraries")
+set(CPACK_COMPONENT_DEVELOPMENT_DISABLED ON)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)

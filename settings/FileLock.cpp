@@ -9,6 +9,7 @@
 #include "SafeIniFiles.h"
 #include "classlib/Exceptions.h"
 #include "os/CodePage.h"
+#include "os/NamedLock.h"
 #include "os/SystemErrors.h"
 
 namespace {

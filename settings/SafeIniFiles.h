@@ -9,13 +9,19 @@
 #include <string_view>
 
 #include "classlib/IniFiles.h"
-#include "os/NamedLock.h"
+#include "os/LockHandle.h"
+#include "safeini/Export.h"
 
-// Unit-wide settings, read each time they are used.
-inline std::int64_t WriteRetryWindowMs = 1000;  // how long a failing write is retried
-inline bool DefaultPlainMode = false;           // new objects store values in one key
-inline bool VerifyHash = true;                  // companions must match the first chunk's hash
-inline bool RaiseOnLockFailure = false;         // no lock object: fail, or work unserialised
+// Unit-wide settings, read each time they are used. Exported, so that a program and the shared
+// library see one copy of each.
+// How long a failing write is retried.
+SAFEINI_EXPORT inline std::int64_t WriteRetryWindowMs = 1000;
+// New objects store values in one key.
+SAFEINI_EXPORT inline bool DefaultPlainMode = false;
+// Companions must match the first chunk's hash.
+SAFEINI_EXPORT inline bool VerifyHash = true;
+// No lock object: fail, or work unserialised.
+SAFEINI_EXPORT inline bool RaiseOnLockFailure = false;
 
 inline constexpr std::size_t MaxChunkLength = 65532;      // bytes of one chunk before quoting
 inline constexpr std::uint32_t ReadBufferLength = 65535;  // bytes asked for one key read
@@ -24,22 +30,22 @@ inline constexpr const char* CountSuffix = "__$Count";
 inline constexpr const char* HashSuffix = "__$Hash";
 inline constexpr const char* LineSuffix = "__$Line";
 
-std::int32_t TextHash(std::string_view text);
+SAFEINI_EXPORT std::int32_t TextHash(std::string_view text);
 
 // The chunks of one value in stored form, and the hash of the first chunk before quoting
 // (set only when there are two or more chunks).
-class TChunkList : public TStringList {
+class SAFEINI_EXPORT TChunkList : public TStringList {
  public:
   std::int32_t FirstChunkHash = 0;
 };
 
 // Every settings-file object derives its lock name from this prefix and its path.
 inline constexpr const char* LockNamePrefix = "ini file lock mutex";
-std::string BuildLockName(const std::string& prefix, const std::string& filePath);
+SAFEINI_EXPORT std::string BuildLockName(const std::string& prefix, const std::string& filePath);
 // The handle of the machine-wide lock object of that name, or null when none could be had.
-os::LockHandle CreateFileLock(const std::string& lockName);
+SAFEINI_EXPORT os::LockHandle CreateFileLock(const std::string& lockName);
 
-class TSafeIniFile : public TIniFile {
+class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
  public:
   explicit TSafeIniFile(const std::string& fileName);
   ~TSafeIniFile() override;

@@ -4,9 +4,10 @@
 // one machine reads back the same on another.
 
 #include "classlib/FormatSettings.h"
+#include "safeini/Export.h"
 
 // The texts a format record is built from; a separator is the first character of its text.
-struct ValueFormatTexts {
+struct SAFEINI_EXPORT ValueFormatTexts {
   const char* dateFormat;
   const char* timeFormat;
   const char* dateSeparator;
@@ -16,11 +17,12 @@ struct ValueFormatTexts {
 
 // `locale` with the date and time formats of `texts`, and each separator of `texts` whose
 // text is not empty.
-TFormatSettings BuildValueFormats(TFormatSettings locale, const ValueFormatTexts& texts);
+SAFEINI_EXPORT TFormatSettings BuildValueFormats(TFormatSettings locale,
+                                                 const ValueFormatTexts& texts);
 
 // Filled by InitValueFormats when the unit starts, before any settings-file object exists;
 // only read afterwards.
-extern TFormatSettings ValueFormats;
+SAFEINI_EXPORT extern TFormatSettings ValueFormats;
 
 // The user's locale with the unit's texts laid over it.
-void InitValueFormats();
+SAFEINI_EXPORT void InitValueFormats();

@@ -10,14 +10,18 @@ import re
 import sys
 
 # What each layer may include, by top folder; the order is the layers' order, bottom first.
+# The library's installed interface, include/safeini/, is open to every layer and includes
+# nothing of theirs; lib/ makes the library of the layers below it.
 ALLOWED = {
-    "os": {"os"},
-    "classlib": {"os", "classlib"},
-    "forms": {"os", "classlib", "forms"},
-    "settings": {"os", "classlib", "settings"},
-    "common": {"os", "classlib", "common"},
-    "cli": {"os", "classlib", "settings", "cli"},
-    "app": {"os", "classlib", "forms", "settings", "common", "app"},
+    "include": {"safeini"},
+    "os": {"safeini", "os"},
+    "classlib": {"safeini", "os", "classlib"},
+    "forms": {"safeini", "os", "classlib", "forms"},
+    "settings": {"safeini", "os", "classlib", "settings"},
+    "lib": {"safeini", "os", "classlib", "settings", "lib"},
+    "common": {"safeini", "os", "classlib", "common"},
+    "cli": {"safeini", "os", "classlib", "settings", "cli"},
+    "app": {"safeini", "os", "classlib", "forms", "settings", "common", "app"},
 }
 # Backends, which alone may include the systems' and toolkits' headers.
 BACKENDS = ("os/posix", "os/win32", "forms/qt", "forms/win32")

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The Debian package as an administrator meets it: lintian's verdict, dpkg -i, both programs
-# run from the PATH, the manual page, bash completion of a file's section and key names, and
-# dpkg --purge leaving nothing behind. dpkg needs root; elsewhere the test is skipped.
-# Usage: debian-package.sh PACKAGE.deb
+# The Debian packages as an administrator and a developer meet them: lintian's verdict, dpkg -i,
+# both programs run from the PATH, the manual page, bash completion of a file's section and key
+# names, the examples built against the installed -dev package, and dpkg --purge leaving nothing
+# behind. dpkg needs root; elsewhere the test is skipped.
+# Usage: debian-package.sh PACKAGE.deb...
 set -euo pipefail
 
-deb=$(realpath "$1")
+debs=()
+for deb in "$@"; do debs+=("$(realpath "$deb")"); done
 here=$(dirname "$0")
 # shellcheck source=../app/xvfb-session.sh
 source "$here/../app/xvfb-session.sh"
@@ -19,28 +21,45 @@ if [[ $(id -u) != 0 ]]; then
   echo "SKIP: installing a package needs root"
   exit 0
 fi
-name=$(dpkg-deb -f "$deb" Package)
-version=$(dpkg-deb -f "$deb" Version)
-state=$(dpkg-query -W -f='${db:Status-Status}' "$name" 2>/dev/null || echo not-installed)
-[[ $state == not-installed ]] || fail "$name is on this machine already ($state); remove it first"
+names=()
+for deb in "${debs[@]}"; do
+  name=$(dpkg-deb -f "$deb" Package)
+  names+=("$name")
+  state=$(dpkg-query -W -f='${db:Status-Status}' "$name" 2>/dev/null || echo not-installed)
+  [[ $state == not-installed ]] || fail "$name is on this machine already ($state); remove it first"
+done
+version=$(dpkg-deb -f "${debs[0]}" Version)
 
 echo "--- lintian"
-lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings"
+lintian --fail-on error,warning "${debs[@]}" || fail "lintian finds errors or warnings"
 
-# What the package brings that the machine does not have yet must all be gone at the end.
-mapfile -t brought < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' -e 's|/$||' |
-  grep -v '^/\?$')
+# What the packages bring that the machine does not have yet must all be gone at the end.
 new=()
-for path in "${brought[@]}"; do
-  [[ -e $path ]] || new+=("$path")
+for deb in "${debs[@]}"; do
+  mapfile -t brought < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' -e 's|/$||' |
+    grep -v '^/\?$')
+  for path in "${brought[@]}"; do
+    [[ -e $path ]] || new+=("$path")
+  done
 done
 
 work=$(mktemp -d)
-trap 'end_session; dpkg --purge "$name" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+trap 'end_session; dpkg --purge "${names[@]}" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+echo "--- the library's symbols file"
+# Lists exactly what the shared library exports, so that a changed interface is noticed.
+for deb in "${debs[@]}"; do
+  [[ $(dpkg-deb -f "$deb" Package) == libsafeini1 ]] || continue
+  mkdir -p "$work/symbols"
+  dpkg-deb -x "$deb" "$work/symbols/pkg" && dpkg-deb -e "$deb" "$work/symbols/pkg/DEBIAN"
+  (cd "$work/symbols" && dpkg-gensymbols -plibsafeini1 -v"$version" -Ppkg -O/dev/null -c4 \
+    -Ipkg/DEBIAN/symbols -e"$(echo "$PWD"/pkg/usr/lib/*/libsafeini.so.1.*)") ||
+    fail "the symbols file is out of date"
+done
 
 echo "--- dpkg -i"
-# Whatever parts of /usr/share this machine trims from packages, this one is checked whole.
-dpkg --path-include='*' -i "$deb" >/dev/null || fail "dpkg -i failed"
+# Whatever parts of /usr/share this machine trims from packages, these are checked whole.
+dpkg --path-include='*' -i "${debs[@]}" >/dev/null || fail "dpkg -i failed"
 
 echo "--- safeini from the PATH"
 [[ $(command -v safeini) == /usr/bin/safeini ]] || fail "safeini is $(command -v safeini)"
@@ -94,11 +113,27 @@ complete_words() {
 [[ $(complete_words safeini get "$ini" Alpha S) == Second ]] ||
   fail "keys: $(complete_words safeini get "$ini" Alpha S)"
 
+echo "--- the examples, built against the installed library"
+examples=$(realpath "$here/../../examples")
+if [[ " ${names[*]} " == *" libsafeini-dev "* ]]; then
+  cmake -S "$examples/cpp" -B "$work/cpp" -G Ninja >/dev/null && cmake --build "$work/cpp" >/dev/null ||
+    fail "the C++ example does not build with find_package(safeini)"
+  make -s -f "$examples/c/Makefile" -C "$work" VPATH="$examples/c" >/dev/null ||
+    fail "the C example does not build with pkg-config"
+  "$work/example-c" write "$work/c.ini" >/dev/null || fail "the C example failed"
+  "$work/cpp/example-cpp" "$work/cpp.ini" >/dev/null || fail "the C++ example failed"
+  python3 "$examples/python/safeini_example.py" "$work/py.ini" >/dev/null ||
+    fail "the Python example failed"
+  [[ $(safeini get-int "$work/c.ini" "C example" Count 0) == 42 ]] || fail "safeini reads no Count"
+fi
+
 echo "--- dpkg --purge"
-dpkg --purge "$name" >/dev/null || fail "dpkg --purge failed"
-state=$(dpkg-query -W -f='${db:Status-Status}' "$name" 2>/dev/null || echo not-installed)
-[[ $state == not-installed ]] || fail "dpkg still knows $name ($state)"
+dpkg --purge "${names[@]}" >/dev/null || fail "dpkg --purge failed"
+for name in "${names[@]}"; do
+  state=$(dpkg-query -W -f='${db:Status-Status}' "$name" 2>/dev/null || echo not-installed)
+  [[ $state == not-installed ]] || fail "dpkg still knows $name ($state)"
+done
 for path in "${new[@]}"; do
   [[ ! -e $path ]] || fail "$path is left behind"
 done
-echo "PASS: $deb"
+echo "PASS: ${names[*]}"

@@ -52,6 +52,7 @@ wine_run "$installer" /S || fail "the installer ended with exit code $?"
 for program in statswitch safeini; do
   [[ -f $installed/bin/$program.exe ]] || fail "$program.exe is not installed"
 done
+[[ ! -e $installed/sdk ]] || fail "the development files came without being asked for"
 [[ -n $(shortcuts) ]] || fail "no Start-menu shortcut"
 has_entry || fail "no installed-programs entry"
 

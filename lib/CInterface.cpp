@@ -1,0 +1,182 @@
+// The C interface: each call runs the settings-file object's operation and turns whatever it
+// raises into a status and the message's text, since no exception may reach a C caller.
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <initializer_list>
+#include <new>
+#include <string>
+
+#include "classlib/Exceptions.h"
+#include "safeini/safeini.h"
+#include "settings/SafeIniFiles.h"
+
+struct safeini_file {
+  explicit safeini_file(const char* path) : ini(path) {}
+  TSafeIniFile ini;
+};
+
+namespace {
+
+// A copy of `text` in memory that safeini_free releases; null when there is none to be had.
+char* CopyText(const std::string& text) {
+  auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+safeini_status Fail(safeini_status status, const std::string& message, char** error) {
+  if (error) *error = CopyText(message);
+  return status;
+}
+
+// Runs `operation` on behalf of a C caller: every pointer it names must be set, and what it
+// raises becomes the status and message.
+template <class Operation>
+safeini_status Call(char** error, std::initializer_list<const void*> required,
+                    Operation operation) noexcept {
+  if (error) *error = nullptr;
+  for (const void* pointer : required) {
+    if (!pointer) return Fail(SAFEINI_INVALID_ARGUMENT, "A required argument is NULL", error);
+  }
+  try {
+    operation();
+    return SAFEINI_OK;
+  } catch (const EIniFileException& failure) {
+    return Fail(SAFEINI_INI_ERROR, failure.Message(), error);
+  } catch (const EConvertError& failure) {
+    return Fail(SAFEINI_CONVERT_ERROR, failure.Message(), error);
+  } catch (const std::bad_alloc&) {
+    return SAFEINI_OUT_OF_MEMORY;  // a message would need memory too
+  } catch (const std::exception& failure) {
+    return Fail(SAFEINI_ERROR, failure.what(), error);
+  } catch (...) {
+    return Fail(SAFEINI_ERROR, "Unknown error", error);
+  }
+}
+
+// The names as one allocation: the array of pointers, its closing null, then the texts.
+char** CopyNames(const TStrings& names) {
+  std::size_t size = (names.Count() + 1) * sizeof(char*);
+  for (const std::string& name : names) size += name.size() + 1;
+  auto** array = static_cast<char**>(std::malloc(size));
+  if (!array) throw std::bad_alloc();
+  char* text = reinterpret_cast<char*>(array + names.Count() + 1);
+  std::size_t index = 0;
+  for (const std::string& name : names) {
+    std::memcpy(text, name.c_str(), name.size() + 1);
+    array[index++] = text;
+    text += name.size() + 1;
+  }
+  array[index] = nullptr;
+  return array;
+}
+
+void ReturnNames(const TStrings& names, char*** result, std::size_t* count) {
+  *result = CopyNames(names);
+  if (count) *count = names.Count();
+}
+
+}  // namespace
+
+extern "C" {
+
+safeini_status safeini_open(const char* path, safeini_file** file, char** error) {
+  return Call(error, {path, file}, [&] { *file = new safeini_file(path); });
+}
+
+void safeini_close(safeini_file* file) {
+  delete file;  // the object's destructor catches what its last flush raises
+}
+
+safeini_status safeini_flush(safeini_file* file, char** error) {
+  return Call(error, {file}, [&] { file->ini.Flush(); });
+}
+
+safeini_status safeini_read_string(safeini_file* file, const char* section, const char* key,
+                                   const char* default_text, char** value, size_t* length,
+                                   char** error) {
+  return Call(error, {file, section, key, default_text, value}, [&] {
+    const std::string text = file->ini.ReadString(section, key, default_text);
+    char* copy = CopyText(text);
+    if (!copy) throw std::bad_alloc();
+    *value = copy;
+    if (length) *length = text.size();
+  });
+}
+
+safeini_status safeini_write_string(safeini_file* file, const char* section, const char* key,
+                                    const char* value, char** error) {
+  return Call(error, {file, section, key, value},
+              [&] { file->ini.WriteString(section, key, value); });
+}
+
+safeini_status safeini_delete_key(safeini_file* file, const char* section, const char* key,
+                                  char** error) {
+  return Call(error, {file, section, key}, [&] { file->ini.DeleteKey(section, key); });
+}
+
+safeini_status safeini_erase_section(safeini_file* file, const char* section, char** error) {
+  return Call(error, {file, section}, [&] { file->ini.EraseSection(section); });
+}
+
+safeini_status safeini_read_int(safeini_file* file, const char* section, const char* key,
+                                int32_t default_value, int32_t* value, char** error) {
+  return Call(error, {file, section, key, value},
+              [&] { *value = file->ini.ReadInt(section, key, default_value); });
+}
+
+// The reads and writes of dates, times, date-times and numbers differ only in the member
+// they call.
+#define SAFEINI_TYPED_CALLS(name, Name)                                                            \
+  safeini_status safeini_read_##name(safeini_file* file, const char* section, const char* key,     \
+                                     double default_value, double* value, char** error) {          \
+    return Call(error, {file, section, key, value},                                                \
+                [&] { *value = file->ini.Read##Name(section, key, default_value); });              \
+  }                                                                                                \
+  safeini_status safeini_write_##name(safeini_file* file, const char* section, const char* key,    \
+                                      double value, char** error) {                                \
+    return Call(error, {file, section, key}, [&] { file->ini.Write##Name(section, key, value); }); \
+  }
+SAFEINI_TYPED_CALLS(date, Date)
+SAFEINI_TYPED_CALLS(time, Time)
+SAFEINI_TYPED_CALLS(datetime, DateTime)
+SAFEINI_TYPED_CALLS(float, Float)
+#undef SAFEINI_TYPED_CALLS
+
+safeini_status safeini_write_int(safeini_file* file, const char* section, const char* key,
+                                 int32_t value, char** error) {
+  return Call(error, {file, section, key}, [&] { file->ini.WriteInt(section, key, value); });
+}
+
+safeini_status safeini_read_sections(safeini_file* file, char*** names, size_t* count,
+                                     char** error) {
+  return Call(error, {file, names}, [&] {
+    TStringList sections;
+    file->ini.ReadSectionNames(sections);
+    ReturnNames(sections, names, count);
+  });
+}
+
+safeini_status safeini_read_keys(safeini_file* file, const char* section, char*** names,
+                                 size_t* count, char** error) {
+  return Call(error, {file, section, names}, [&] {
+    TStringList keys;
+    file->ini.ReadSection(section, keys);
+    ReturnNames(keys, names, count);
+  });
+}
+
+safeini_status safeini_enter_lock(safeini_file* file, char** error) {
+  return Call(error, {file}, [&] { file->ini.EnterLock(); });
+}
+
+safeini_status safeini_leave_lock(safeini_file* file, char** error) {
+  return Call(error, {file}, [&] { file->ini.LeaveLock(); });
+}
+
+void safeini_free(void* memory) {
+  std::free(memory);
+}
+
+}  // extern "C"

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""The library as its users see it: installs the build into a scratch prefix, builds the
+examples against it (the C++ one with CMake, shared and static; the C one with pkg-config),
+runs them and the Python one, and has the safeini tool read back what they wrote, long values
+included; a C program that holds the file's lock makes safeini wait.
+
+    examples_test.py SOURCE_DIR BUILD_DIR SAFEINI [SANITIZER_FLAGS]
+"""
+import datetime
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SOURCE, BUILD, SAFEINI = (pathlib.Path(a) for a in sys.argv[1:4])
+SANITIZE = sys.argv[4] if len(sys.argv) > 4 else ""
+
+
+def run(*command, env=None, stdin=b""):
+    result = subprocess.run([str(c) for c in command], env=env, input=stdin, capture_output=True)
+    if result.returncode != 0:
+        raise AssertionError(f"{command} failed ({result.returncode}):\n"
+                             f"{result.stdout.decode()}\n{result.stderr.decode()}")
+    return result.stdout
+
+
+def long_text(line, count):
+    return b"".join(line % n for n in range(1, count + 1))
+
+
+class InstalledLibrary(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        root = pathlib.Path(cls.scratch.name)
+        cls.prefix = root / "prefix"
+        for component in ("library", "development"):
+            run("cmake", "--install", BUILD, "--prefix", cls.prefix, "--component", component)
+        cls.libdir = next(p.parent for p in cls.prefix.rglob("libsafeini.so.1"))
+        cls.env = dict(os.environ, LD_LIBRARY_PATH=str(cls.libdir),
+                       ASAN_OPTIONS="detect_leaks=0")
+        cls.programs = {}
+        for kind in ("shared", "static"):
+            build = root / f"cpp-{kind}"
+            run("cmake", "-S", SOURCE / "examples/cpp", "-B", build, "-G", "Ninja",
+                f"-DCMAKE_PREFIX_PATH={cls.prefix}", f"-DCMAKE_CXX_FLAGS={SANITIZE}",
+                f"-DSAFEINI_STATIC={'ON' if kind == 'static' else 'OFF'}")
+            run("cmake", "--build", build)
+            cls.programs[f"cpp-{kind}"] = build / "example-cpp"
+        c_build = root / "c"
+        c_build.mkdir()
+        run("make", "-f", SOURCE / "examples/c/Makefile", "-C", c_build,
+            f"VPATH={SOURCE / 'examples/c'}", f"CFLAGS=-O2 -Wall -Wextra -Werror {SANITIZE}",
+            env=dict(os.environ, PKG_CONFIG_PATH=str(cls.libdir / "pkgconfig")))
+        cls.programs["c"] = c_build / "example-c"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def setUp(self):
+        self.file = pathlib.Path(self.scratch.name) / f"{self.id().split('.')[-1]}.ini"
+
+    def safeini(self, *args):
+        return run(SAFEINI, *args)
+
+    def test_installed_headers_stand_alone(self):
+        include = self.prefix / "include"
+        for header in sorted(include.rglob("*.h")):
+            name = header.relative_to(include)
+            with self.subTest(header=name):
+                run("g++", "-std=c++20", "-fsyntax-only", "-Wall", "-Werror", f"-I{include}",
+                    "-x", "c++", "-", stdin=f"#include <{name}>\n".encode())
+        run("gcc", "-std=c99", "-fsyntax-only", "-Wall", "-Werror", "-pedantic", f"-I{include}",
+            "-x", "c", "-", stdin=b"#include <safeini/safeini.h>\n")
+
+    def test_pkg_config_names_the_installed_library(self):
+        flags = run("pkg-config", "--cflags", "--libs", "safeini",
+                    env=dict(os.environ, PKG_CONFIG_PATH=str(self.libdir / "pkgconfig")))
+        self.assertEqual([f[:2] + os.path.normpath(f[2:]) for f in flags.decode().split()],
+                         [f"-I{self.prefix / 'include'}", f"-L{self.libdir}", "-lsafeini"])
+
+    def test_c_program_writes_what_safeini_reads(self):
+        out = run(self.programs["c"], "write", self.file, env=self.env).decode()
+        self.assertIn("the same", out)
+        self.assertIn("6 keys: Text Text__$Count Text__$Hash Text__$Line2 Count Day", out)
+        text = long_text(b"line %04d of a long value written from C\r\n", 1700)
+        self.assertGreater(len(text), 65532)
+        self.assertEqual(self.safeini("get", self.file, "C example", "Text"), text + b"\n")
+        self.assertEqual(self.safeini("get-int", self.file, "C example", "Count", "0"), b"42\n")
+        day = datetime.date(1899, 12, 30) + datetime.timedelta(days=45356)
+        self.assertEqual(self.safeini("get-date", self.file, "C example", "Day", "01.01.2000"),
+                         day.strftime("%d.%m.%Y\n").encode())
+        self.assertIn("status 1, TSafeIniFile.WriteString -> Не указано название секции", out)
+
+    def test_cpp_program_writes_what_safeini_reads(self):
+        text = long_text(b"line %d of a long value written from C++, with = and ;\r\n", 1200)
+        for kind in ("shared", "static"):
+            with self.subTest(kind=kind):
+                self.file.unlink(missing_ok=True)
+                out = run(self.programs[f"cpp-{kind}"], self.file, env=self.env).decode()
+                self.assertIn("the same", out)
+                self.assertIn("empty section: TSafeIniFile.WriteString -> Не указано название "
+                              "секции", out)
+                self.assertEqual(self.safeini("get", self.file, "C++ example", "Text"),
+                                 text + b"\n")
+                self.assertEqual(self.safeini("get-float", self.file, "C++ example", "Ratio",
+                                              "0"), b"0.1\n")
+
+    def test_python_program_writes_what_safeini_reads(self):
+        env = dict(self.env)
+        if SANITIZE:  # the library needs the sanitizers' runtime loaded first
+            env["LD_PRELOAD"] = run("gcc", "-print-file-name=libasan.so").decode().strip()
+        out = run(sys.executable, SOURCE / "examples/python/safeini_example.py", self.file,
+                  self.libdir / "libsafeini.so.1", env=env)
+        self.assertIn(b"the same", out)
+        text = long_text(b"line %04d of a long value written from Python\r\n", 1600)
+        self.assertEqual(self.safeini("get", self.file, "Python example", "Text"), text + b"\n")
+
+    def test_safeini_waits_while_a_c_program_holds_the_lock(self):
+        self.safeini("set", self.file, "Shared", "Key", "value")
+        holder = subprocess.Popen([self.programs["c"], "hold", self.file], env=self.env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            self.assertEqual(holder.stdout.readline(), b"holding\n")
+            reader = subprocess.Popen([SAFEINI, "get", self.file, "Shared", "Key"],
+                                      stdout=subprocess.PIPE)
+            time.sleep(1.5)
+            self.assertIsNone(reader.poll(), "safeini did not wait for the lock")
+            released = time.monotonic()
+            holder.stdin.write(b"\n")
+            holder.stdin.flush()
+            self.assertEqual(reader.communicate(timeout=30)[0], b"value\n")
+            self.assertLess(time.monotonic() - released, 10)
+        finally:
+            holder.stdin.close()
+            holder.stdout.close()
+            self.assertEqual(holder.wait(timeout=30), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
