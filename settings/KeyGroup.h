@@ -8,7 +8,9 @@
 
 #include <string>
 
-class KeyGroup {
+#include "safeini/Export.h"
+
+class SAFEINI_EXPORT KeyGroup {
  public:
   explicit KeyGroup(const std::string& filePath);
   ~KeyGroup();

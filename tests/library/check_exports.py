@@ -18,7 +18,7 @@ PUBLIC_CXX = re.compile(
     r"ValueFormats|BuildValueFormats|InitValueFormats|UserLocaleFormatSettings|TryStrToInt|"
     r"TryEncodeDate|TryEncodeTime|DateToStr|TimeToStr|DateTimeToStr|StrToDate|StrToTime|"
     r"StrToDateTime|FloatToStr|StrToFloat|WriteRetryWindowMs|DefaultPlainMode|VerifyHash|"
-    r"RaiseOnLockFailure)(?!\w)")
+    r"RaiseOnLockFailure|KeyGroup|CheckStorableNames)(?!\w)")
 
 
 def main(library, header):
