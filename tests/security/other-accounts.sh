@@ -83,6 +83,11 @@ useradd --no-create-home --user-group --shell /usr/sbin/nologin "$eve" || exit 1
 run=$(mktemp -d /tmp/safeini-run.XXXXXX)
 chmod 0755 "$run"
 install -m 0755 "$1" "$run/safeini" || exit 1
+# The build's own shared library goes with it; the accounts' processes keep this environment.
+for library in $(ldd "$1" | awk '$3 ~ /libsafeini/ { print $3 }'); do
+  install -m 0644 "$library" "$run/$(basename "$library")" || exit 1
+done
+export LD_LIBRARY_PATH=$run
 install -m 0755 "$(dirname "${BASH_SOURCE[0]}")/attacker.py" "$run/attacker.py" || exit 1
 safeini=$run/safeini
 attacker=$run/attacker.py
