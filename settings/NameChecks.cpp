@@ -4,13 +4,9 @@
 
 #include "Messages.h"
 #include "classlib/Exceptions.h"
+#include "os/ProfileStorage.h"
 
 namespace {
-
-// The blanks the profile functions take off around names.
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
 
 // The reason a name of either kind cannot be stored, or null.
 const char* CommonFault(std::string_view name, bool isKey) {
@@ -20,19 +16,17 @@ const char* CommonFault(std::string_view name, bool isKey) {
   if (name.find('\0') != std::string_view::npos) {
     return isKey ? messages::kKeyNameHoldsZeroByte : messages::kSectionNameHoldsZeroByte;
   }
-  for (char c : name) {
-    if (!IsBlank(c)) return nullptr;
-  }
+  if (!os::ProfileName(name).empty()) return nullptr;
   return isKey ? messages::kKeyNameBlank : messages::kSectionNameBlank;
 }
 
 const char* KeyFault(std::string_view key) {
   if (const char* fault = CommonFault(key, true)) return fault;
   if (key.find('=') != std::string_view::npos) return messages::kKeyNameHoldsEquals;
-  std::size_t first = 0;
-  while (IsBlank(key[first])) ++first;
-  if (key[first] == '[') return messages::kKeyNameStartsWithBracket;
-  if (key[first] == ';') return messages::kKeyNameStartsWithSemicolon;
+  // The file holds the name without the blanks the profile functions take off.
+  const char first = os::ProfileName(key).front();
+  if (first == '[') return messages::kKeyNameStartsWithBracket;
+  if (first == ';') return messages::kKeyNameStartsWithSemicolon;
   return nullptr;
 }
 
