@@ -1,119 +1,56 @@
 #include "IniDocument.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
-
-#include "os/CodePage.h"
 
 namespace os::ini {
 
 namespace {
 
-// A C string ends at a zero byte: what lies behind one is out of the reader's sight.
-std::string_view CutAtZero(std::string_view text) {
-  return text.substr(0, text.find('\0'));
-}
-
-std::string_view NameOrValue(std::string_view raw) {
-  return CutAtZero(TrimBlanks(raw));
-}
-
-std::string Fold(std::string_view name) {
-  return LowerCase(std::string(TrimBlanks(name)));
-}
-
-// Finds line ends with memchr, remembering where the next CR and the next LF lie, so a file
-// of a few huge lines is scanned at memory speed.
-class LineEndFinder {
- public:
-  explicit LineEndFinder(std::string_view text)
-      : text_(text), nextCr_(Find('\r', 0)), nextLf_(Find('\n', 0)) {}
-
-  // The offset of the first CR or LF at or after `from`, or the text's size when none.
-  std::size_t Next(std::size_t from) {
-    if (nextCr_ < from) nextCr_ = Find('\r', from);
-    if (nextLf_ < from) nextLf_ = Find('\n', from);
-    return std::min(nextCr_, nextLf_);
-  }
-
- private:
-  std::size_t Find(char c, std::size_t from) const {
-    const void* hit = std::memchr(text_.data() + from, c, text_.size() - from);
-    return hit ? static_cast<const char*>(hit) - text_.data() : text_.size();
-  }
-
-  std::string_view text_;
-  std::size_t nextCr_;
-  std::size_t nextLf_;
-};
-
-Line Classify(std::string_view content) {
-  Line line;
-  line.text = content;
-  std::size_t first = 0;
-  while (first < content.size() && IsBlank(content[first])) ++first;
-  if (first == content.size()) return line;  // blank
-
-  // A header's name runs to the last ']' of the line; a '[' without one is no header.
-  if (content[first] == '[') {
-    std::size_t close = content.rfind(']');
-    if (close != std::string_view::npos) {
-      line.kind = LineKind::kSection;
-      line.name = NameOrValue(content.substr(first + 1, close - first - 1));
-      return line;
-    }
-  }
-  std::size_t equals = content.find('=', first);
-  if (equals == std::string_view::npos) {
-    line.kind = LineKind::kText;
-    return line;
-  }
-  line.kind = LineKind::kKey;
-  line.name = NameOrValue(content.substr(first, equals - first));
-  line.value = NameOrValue(content.substr(equals + 1));
-  return line;
-}
-
 constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-Document::Document(std::string text)
-    : text_(std::make_shared<const std::string>(std::move(text))),
-      names_(std::make_shared<std::deque<std::string>>()) {
-  SplitLines();
+Document::Document(const IniText& text, const std::vector<std::string_view>& sections)
+    : text_(text.Shared()) {
+  std::vector<SectionSpan> modelled;
+  for (std::string_view name : sections) {
+    std::vector<SectionSpan> copies = text.Copies(name);
+    modelled.insert(modelled.end(), copies.begin(), copies.end());
+  }
+  std::sort(modelled.begin(), modelled.end(),
+            [](const SectionSpan& a, const SectionSpan& b) { return a.header < b.header; });
+  std::size_t at = 0;
+  for (const SectionSpan& span : modelled) {
+    if (span.header < at) continue;  // named twice
+    AddVerbatim(at, span.header);
+    AddLines(span.header, span.end);
+    at = span.end;
+  }
+  AddVerbatim(at, text_->size());
   BuildIndex();
 }
 
-Document::Document(const Document& other)
-    : text_(other.text_), names_(other.names_), lines_(other.lines_) {
-  BuildIndex();
+// The stretch keeps its last line end apart, so that a line can follow it as it would follow
+// that last line.
+void Document::AddVerbatim(std::size_t from, std::size_t to) {
+  if (from == to) return;
+  Line line;
+  line.kind = LineKind::kVerbatim;
+  const std::string_view bytes = std::string_view(*text_).substr(from, to - from);
+  const std::size_t endLength =
+      bytes.ends_with(kLineEnd) ? 2 : bytes.ends_with('\n') || bytes.ends_with('\r') ? 1 : 0;
+  line.text = bytes.substr(0, bytes.size() - endLength);
+  line.end = bytes.substr(line.text.size());
+  lines_.push_back(line);
 }
 
-// CR LF, LF alone and CR alone each end a line; the last line needs no end.
-void Document::SplitLines() {
-  const std::string_view text = *text_;
-  LineEndFinder finder(text);
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t end = finder.Next(begin);
-    Line line = Classify(text.substr(begin, end - begin));
-    if (end < text.size()) {
-      line.end =
-          text.substr(end, text[end] == '\r' && text.substr(end + 1).starts_with('\n') ? 2 : 1);
-    }
-    begin = end + line.end.size();
+void Document::AddLines(std::size_t from, std::size_t to) {
+  LineWalker walker(*text_, from, to);
+  while (std::optional<LineSpan> span = walker.Next()) {
+    Line line = Classify(span->content);
+    if (line.kind == LineKind::kKey) line.value = KeyValue(line);
+    line.end = span->end;
     lines_.push_back(line);
   }
 }
@@ -125,9 +62,9 @@ void Document::BuildIndex() {
   sectionIndex_.clear();
   keyIndex_.clear();
   for (auto line = lines_.cbegin(); line != lines_.cend(); ++line) {
-    if (line->kind != LineKind::kSection) continue;
-    if (!sections_.empty()) sections_.back().end = line;
-    sections_.push_back({line, lines_.cend()});
+    if (line->kind != LineKind::kSection && line->kind != LineKind::kVerbatim) continue;
+    if (!sections_.empty() && sections_.back().end == lines_.cend()) sections_.back().end = line;
+    if (line->kind == LineKind::kSection) sections_.push_back({line, lines_.cend()});
   }
   for (std::size_t s = 0; s < sections_.size(); ++s) {
     std::string_view sectionName = sections_[s].header->name;
@@ -155,25 +92,6 @@ const Line* Document::FindKey(std::size_t section, std::string_view name) const 
   return &*found->second;
 }
 
-std::vector<std::string_view> Document::SectionNames() const {
-  std::vector<std::string_view> names;
-  for (const Section& section : sections_) {
-    if (!section.header->name.empty()) names.push_back(section.header->name);
-  }
-  return names;
-}
-
-// An empty name would end the zero-separated list early and hide every name after it.
-std::vector<std::string_view> Document::KeyNames(std::size_t section) const {
-  std::vector<std::string_view> names;
-  for (auto line = std::next(sections_[section].header); line != sections_[section].end; ++line) {
-    if (line->kind == LineKind::kKey && !line->name.empty() && line->name.front() != ';') {
-      names.push_back(line->name);
-    }
-  }
-  return names;
-}
-
 std::string Document::Text() const {
   std::size_t size = 0;
   for (const Line& line : lines_) {
@@ -190,14 +108,14 @@ std::string Document::Text() const {
 }
 
 Line Document::WrittenKey(std::string_view name, std::string_view text) {
-  std::string_view kept = names_->emplace_back(name);
+  std::string_view kept = names_.emplace_back(name);
   Line line;
   line.text = kept;
   line.written = text;
   line.end = kLineEnd;
   line.kind = LineKind::kKey;
   line.name = kept;
-  line.value = NameOrValue(text);
+  line.value = Readable(text);
   return line;
 }
 
@@ -226,11 +144,13 @@ void Document::InsertKey(std::size_t section, std::string_view name, std::string
 void Document::AppendSection(std::string_view section, std::string_view key,
                              std::string_view text) {
   if (!lines_.empty()) EndLine(lines_.back());
-  std::string_view header = names_->emplace_back("[" + std::string(section) + "]");
+  std::string_view header = names_.emplace_back("[" + std::string(section) + "]");
   Line headerLine = Classify(header);
   headerLine.end = kLineEnd;
   LinePosition added = lines_.insert(lines_.end(), headerLine);
-  if (!sections_.empty()) sections_.back().end = added;
+  // A section that ran to the end of the file now ends at the new header (one followed by a
+  // verbatim stretch ended there already).
+  if (!sections_.empty() && sections_.back().end == lines_.cend()) sections_.back().end = added;
   sections_.push_back({added, lines_.cend()});
   sectionIndex_.emplace(Fold(section), sections_.size() - 1);
   InsertKey(sections_.size() - 1, key, text);

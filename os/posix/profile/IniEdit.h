@@ -1,22 +1,30 @@
 #pragma once
-// The change one profile write makes to a file's document. Every line the change does not
-// touch keeps its bytes exactly; lines written here end with CR LF. Each returns whether the
-// document changed: a write that would change nothing changes nothing.
+// The changes profile writes make to a file's text. Every line a change does not touch keeps
+// its bytes exactly; lines written here end with CR LF. A write that would change nothing
+// changes nothing.
 
+#include <deque>
+#include <optional>
+#include <string>
 #include <string_view>
 
-#include "IniDocument.h"
+#include "IniText.h"
 
 namespace os::ini {
 
-// Names are trimmed and non-empty; `text` must outlive the document. The key's line becomes
-// `key=text` under the file's spelling of the key; a new key follows the section's last
-// non-blank line; a new section goes to the end of the file.
-bool SetValue(Document& document, std::string_view section, std::string_view key,
-              std::string_view text);
-// The first copy of the key loses its line.
-bool DeleteKey(Document& document, std::string_view section, std::string_view key);
-// The first copy of the section loses its header and every line up to the next header.
-bool EraseSection(Document& document, std::string_view section);
+// One write as it was asked for, with its names trimmed and non-empty.
+struct Change {
+  std::string section;
+  std::optional<std::string> key;   // none: erase the section
+  std::optional<std::string> text;  // none: delete the key
+};
+
+// A deque: the documents the changes are applied to refer to their texts, which must not move.
+using Changes = std::deque<Change>;
+
+// `text` with the changes [first, last) applied in order; none when they change nothing. Only
+// the sections they name are modelled; the rest of the text is copied as it stands.
+std::optional<std::string> Edited(const IniText& text, Changes::const_iterator first,
+                                  Changes::const_iterator last);
 
 }  // namespace os::ini

@@ -1,5 +1,5 @@
-// The profile functions on Linux: our own INI engine. Reads come from a parsed copy of the
-// file kept in memory while the file is unchanged; writes change only the lines they must,
+// The profile functions on Linux: our own INI engine. Reads scan a copy of the file's text
+// kept in memory while the file is unchanged; writes change only the lines they must,
 // replace the file as a whole (never leaving it half-written) and are serialised among the
 // engine's users by a lock on the file's directory. The reads of a key group see one version
 // of the file, and its writes wait in memory and replace the file once, together.
@@ -16,8 +16,9 @@
 #include <thread>
 #include <unordered_set>
 
-#include "DocumentCache.h"
 #include "IniEdit.h"
+#include "IniLines.h"
+#include "TextCache.h"
 #include "ProfileBuffer.h"
 #include "Utf16File.h"
 #include "os/ProfileStorage.h"
@@ -74,34 +75,18 @@ class FileTooLarge : public std::bad_alloc {
   std::string message_;
 };
 
-// One write as it was asked for, with its names trimmed.
-struct PendingChange {
-  std::string section;
-  std::optional<std::string> key;   // none: erase the section
-  std::optional<std::string> text;  // none: delete the key
-};
-
-// A deque: the documents the changes are applied to refer to their texts, which must not move.
-using PendingChanges = std::deque<PendingChange>;
-
 // After a write of this many bytes of values, the memory its copies took is handed back.
 constexpr std::size_t kLongWriteBytes = 1 << 20;
 
-std::size_t TextBytes(const PendingChanges& changes) {
+std::size_t TextBytes(const Changes& changes) {
   std::size_t bytes = 0;
-  for (const PendingChange& change : changes) bytes += change.text ? change.text->size() : 0;
+  for (const Change& change : changes) bytes += change.text ? change.text->size() : 0;
   return bytes;
-}
-
-bool Apply(Document& document, const PendingChange& change) {
-  if (!change.key) return EraseSection(document, change.section);
-  if (!change.text) return DeleteKey(document, change.section, *change.key);
-  return SetValue(document, change.section, *change.key, *change.text);
 }
 
 // key null: erase the section; text null: delete the key; otherwise set the key's text.
 // Returns EINVAL for a change the file could not hold as asked.
-int Check(const char* section, const char* key, const char* text, PendingChange& change) {
+int Check(const char* section, const char* key, const char* text, Change& change) {
   std::string_view sectionName = TrimBlanks(section);
   std::string_view keyName = key ? TrimBlanks(key) : std::string_view();
   std::string_view value = text ? text : "";
@@ -134,23 +119,23 @@ class PosixProfile final : public ProfileStorage {
     std::thread::id thread;
     std::string path;
     int depth = 0;
-    PendingChanges changes;
-    // What the thread's reads see: `base`, the file's document at the group's first read
-    // (the keys of one value come from one version of the file, and a read after the first
-    // costs no look at the file), and while changes wait, `view`: `base` with them applied.
-    std::shared_ptr<const Document> base;
-    std::shared_ptr<const Document> view;
+    Changes changes;
+    // What the thread's reads see: `base`, the file's text at the group's first read (the
+    // keys of one value come from one version of the file, and a read after the first costs
+    // no look at the file), and while changes wait, `view`: `base` with them applied.
+    std::shared_ptr<const IniText> base;
+    std::shared_ptr<const IniText> view;
     std::size_t viewed = 0;  // the changes applied to `view`
   };
 
-  std::shared_ptr<const Document> Current(const std::string& path);
+  std::shared_ptr<const IniText> Current(const std::string& path);
   // This thread's group of the file, or null.
   Group* FindGroup(std::string_view path);
-  int Write(const std::string& path, const PendingChanges& changes);
+  int Write(const std::string& path, const Changes& changes);
   int Flush(const std::string& path);
 
   std::mutex mutex_;  // guards everything below; held across a whole write
-  DocumentCache cache_;
+  TextCache cache_;
   std::list<Group> groups_;                    // a few at most: one or two per thread at work
   std::unordered_set<std::string> unflushed_;  // files this process changed since their flush
 };
@@ -163,7 +148,7 @@ PosixProfile::Group* PosixProfile::FindGroup(std::string_view path) {
   return nullptr;
 }
 
-std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
+std::shared_ptr<const IniText> PosixProfile::Current(const std::string& path) {
   std::unique_lock guard(mutex_);
   Group* group = FindGroup(path);  // stays: only this thread ends its groups
   if (!group || !group->base) {
@@ -171,7 +156,7 @@ std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
     // entry was read through a walk of the same path, and the signature shows the content that
     // walk read, so this shows nothing that was not shown before, whatever lies on the way now.
     if (struct stat status{}; ::lstat(path.c_str(), &status) == 0) {
-      if (std::shared_ptr<const Document> known = cache_.Settled(WalkedText(path), status)) {
+      if (std::shared_ptr<const IniText> known = cache_.Settled(WalkedText(path), status)) {
         if (!group) return known;
         group->base = std::move(known);
       }
@@ -186,7 +171,7 @@ std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
     if (!walked) place = {};
     guard.lock();
     LoadedFile file;  // a file that cannot be read reads as a missing one
-    // Every document the cache holds was read after a look for a cut-off write, and such a
+    // Every text the cache holds was read after a look for a cut-off write, and such a
     // write changes the file's times: a file that still matches a settled entry has none to
     // finish, and costs no look.
     if (walked && !(place.status && cache_.Knows(place.path, *place.status))) {
@@ -196,14 +181,17 @@ std::shared_ptr<const Document> PosixProfile::Current(const std::string& path) {
       guard.lock();
     }
     if (cache_.Load(place, file) == EFBIG) throw FileTooLarge(path);
-    if (!group) return file.document;
-    group->base = std::move(file.document);
+    if (!group) return file.text;
+    group->base = std::move(file.text);
   }
   if (group->changes.empty()) return group->base;
-  if (!group->view || group->viewed != group->changes.size()) {
-    auto view = std::make_shared<Document>(*group->base);
-    for (const PendingChange& change : group->changes) Apply(*view, change);
-    group->view = std::move(view);
+  // The changes made since the view was last brought up to date are applied to it.
+  if (!group->view) group->view = group->base;
+  if (group->viewed != group->changes.size()) {
+    const auto added = group->changes.begin() + static_cast<std::ptrdiff_t>(group->viewed);
+    if (std::optional<std::string> edited = Edited(*group->view, added, group->changes.end())) {
+      group->view = std::make_shared<const IniText>(std::move(*edited));
+    }
     group->viewed = group->changes.size();
   }
   return group->view;
@@ -213,17 +201,17 @@ std::uint32_t PosixProfile::GetPrivateProfileStringA(const char* section, const 
                                                      const char* defaultText, char* buffer,
                                                      std::uint32_t size, const char* fileName) {
   if (size == 0) return 0;
-  std::shared_ptr<const Document> document = Current(fileName ? fileName : "");
-  if (!section) return CopyNameList(document->SectionNames(), buffer, size);
+  std::shared_ptr<const IniText> text = Current(fileName ? fileName : "");
+  if (!section) return CopyNameList(text->SectionNames(), buffer, size);
 
-  std::optional<std::size_t> found = document->FindSection(section);
+  std::optional<SectionSpan> found = text->FindSection(section);
   if (!key) {
-    return CopyNameList(found ? document->KeyNames(*found) : std::vector<std::string_view>(),
-                        buffer, size);
+    return CopyNameList(found ? text->KeyNames(*found) : std::vector<std::string_view>(), buffer,
+                        size);
   }
   if (found && !TrimBlanks(key).empty()) {
-    if (const Line* line = document->FindKey(*found, key)) {
-      return CopyValue(Unquoted(line->value), buffer, size);
+    if (std::optional<std::string_view> value = text->FindValue(*found, key)) {
+      return CopyValue(Unquoted(*value), buffer, size);
     }
   }
   return CopyValue(DefaultText(defaultText), buffer, size);
@@ -237,7 +225,7 @@ bool PosixProfile::WritePrivateProfileStringA(const char* section, const char* k
     error = key || text ? ENOENT  // as the system reports a write without a section
                         : Flush(path);
   } else {
-    PendingChanges changes(1);
+    Changes changes(1);
     error = Check(section, key, text, changes.front());
     if (!error) {
       std::unique_lock guard(mutex_);
@@ -268,7 +256,7 @@ void PosixProfile::BeginKeyGroup(const char* fileName) {
 // Only the outermost group writes; an inner one adds its changes to it.
 bool PosixProfile::CommitKeyGroup(const char* fileName) {
   const std::string path = fileName ? fileName : "";
-  PendingChanges changes;
+  Changes changes;
   {
     std::lock_guard guard(mutex_);
     Group* group = FindGroup(path);
@@ -288,7 +276,7 @@ bool PosixProfile::CommitKeyGroup(const char* fileName) {
   // middle of the heap, where the allocator would keep them resident and let the next long
   // value add to the peak; hand them back to the system.
   if (TextBytes(changes) >= kLongWriteBytes) {
-    PendingChanges().swap(changes);
+    Changes().swap(changes);
     ::malloc_trim(0);
   }
   return true;
@@ -304,7 +292,7 @@ void PosixProfile::EndKeyGroup(const char* fileName) {
 
 // Puts the changes into the file's current content, so that what other writers put there
 // meanwhile stays, and replaces the file once.
-int PosixProfile::Write(const std::string& path, const PendingChanges& changes) {
+int PosixProfile::Write(const std::string& path, const Changes& changes) {
   FilePlace place;
   if (int error = OpenPlace(path, place)) return error;
   std::lock_guard guard(mutex_);  // before the directory lock, which it may wait for
@@ -319,16 +307,14 @@ int PosixProfile::Write(const std::string& path, const PendingChanges& changes) 
   {
     LoadedFile file;
     if (int error = cache_.Load(place, file)) return error;
-    Document document(*file.document);
-    bool changed = false;
-    for (const PendingChange& change : changes) changed |= Apply(document, change);
-    if (!changed) return 0;
+    std::optional<std::string> edited = Edited(*file.text, changes.begin(), changes.end());
+    if (!edited) return 0;
     // Renaming over a read-only file would succeed; the write must fail as it does on Windows.
     if (file.status && ::faccessat(place.directory.get(), place.name.c_str(), W_OK,
                                    AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
       return errno;
     }
-    next = document.Text();
+    next = std::move(*edited);
     if (static_cast<off_t>(next.size()) > kLargestFile) return EFBIG;
     existing = file.status;
     unicode = file.unicode;

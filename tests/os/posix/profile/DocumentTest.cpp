@@ -1,7 +1,8 @@
-// How the parser splits a text into lines and classifies them.
+// The model a write changes: the sections it names as lines, the rest as verbatim stretches.
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,69 +10,30 @@
 
 namespace {
 
-using namespace std::string_literals;
 using os::ini::Document;
 using os::ini::LineKind;
 
-// One line as the test states it: kind, name, value, and the length of its line end.
-struct ExpectedLine {
-  LineKind kind;
-  std::string name;
-  std::string value;
-  int endLength;
-};
+TEST(DocumentTest, OnlyTheNamedSectionsBecomeLines) {
+  const std::string bytes = "pre\r\n[a]\r\nk=1\r\n\r\n[b]\r\nx=1\n[A]\r\nk=2";
+  const os::ini::IniText text(bytes);
+  const Document document(text, {"a"});
 
-void ExpectLines(const std::string& text, const std::vector<ExpectedLine>& expected) {
-  Document document(text);
-  ASSERT_EQ(document.AllLines().size(), expected.size()) << text;
-  std::string covered;
-  std::size_t i = 0;
-  for (const auto& line : document.AllLines()) {
-    EXPECT_EQ(line.kind, expected[i].kind) << "line " << i;
-    EXPECT_EQ(line.name, expected[i].name) << "line " << i;
-    EXPECT_EQ(line.value, expected[i].value) << "line " << i;
-    EXPECT_EQ(line.end.size(), expected[i].endLength) << "line " << i;
-    covered.append(line.text).append(line.end);
-    ++i;
-  }
-  EXPECT_EQ(covered, text) << "the lines cover the text";
-  EXPECT_EQ(document.Text(), text);
-}
+  std::vector<LineKind> kinds;
+  for (const auto& line : document.AllLines()) kinds.push_back(line.kind);
+  EXPECT_EQ(kinds, (std::vector<LineKind>{LineKind::kVerbatim, LineKind::kSection, LineKind::kKey,
+                                          LineKind::kBlank, LineKind::kVerbatim,
+                                          LineKind::kSection, LineKind::kKey}));
+  EXPECT_EQ(std::next(document.AllLines().begin(), 4)->text, "[b]\r\nx=1");
+  EXPECT_EQ(std::next(document.AllLines().begin(), 4)->end, "\n");
 
-TEST(DocumentTest, LineEnds) {
-  ExpectLines("a=1\r\r\nb=2\n\rc=3\r\n\nd", {{LineKind::kKey, "a", "1", 1},
-                                             {LineKind::kBlank, "", "", 2},
-                                             {LineKind::kKey, "b", "2", 1},
-                                             {LineKind::kBlank, "", "", 1},
-                                             {LineKind::kKey, "c", "3", 2},
-                                             {LineKind::kBlank, "", "", 1},
-                                             {LineKind::kText, "", "", 0}});
-}
-
-TEST(DocumentTest, LineKinds) {
-  ExpectLines(" \t\v\f\r\n [ s ] tail\r\n; c = 1 \r\n[x\r\n=v\r\n\xA0\r\n k\0z = v\0w \r\n"s,
-              {{LineKind::kBlank, "", "", 2},
-               {LineKind::kSection, "s", "", 2},
-               {LineKind::kKey, "; c", "1", 2},
-               {LineKind::kText, "", "", 2},
-               {LineKind::kKey, "", "v", 2},
-               {LineKind::kText, "", "", 2},
-               {LineKind::kKey, "k", "v", 2}});
-}
-
-TEST(DocumentTest, SectionsRunToNextHeader) {
-  Document document("pre\r\n[a]\r\nk=1\r\n\r\n[b]\r\n[a]\r\nk=2");
-  ASSERT_EQ(document.Sections().size(), 3u);
-  auto lineNumber = [&](os::ini::LinePosition line) {
-    return std::distance(document.AllLines().begin(), line);
-  };
-  EXPECT_EQ(lineNumber(document.Sections()[0].header), 1);
-  EXPECT_EQ(lineNumber(document.Sections()[0].end), 4);
-  EXPECT_EQ(lineNumber(document.Sections()[2].end), 7);
+  ASSERT_EQ(document.Sections().size(), 2u);
+  EXPECT_EQ(std::distance(document.AllLines().begin(), document.Sections()[0].end), 4)
+      << "a section ends where the verbatim stretch begins";
   EXPECT_EQ(document.FindSection(" A "), 0u) << "the first copy";
   ASSERT_TRUE(document.FindKey(0, "K"));
   EXPECT_EQ(document.FindKey(0, "K")->value, "1");
-  EXPECT_FALSE(document.FindKey(2, "k")) << "keys of a later copy are not indexed";
+  EXPECT_FALSE(document.FindKey(1, "k")) << "keys of a later copy are not indexed";
+  EXPECT_EQ(document.Text(), bytes);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The parsed settings files of this process, a few at a time. An entry serves for as long
+// The settings files of this process, a few at a time. An entry serves for as long
 // as one stat() per call shows the file unchanged; a changed file is read again, and a file
 // this process has just written is taken from memory.
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "IniDocument.h"
+#include "IniText.h"
 #include "os/posix/files/FilePaths.h"
 
 namespace os::ini {
@@ -28,27 +28,27 @@ struct FileSignature {
 };
 
 struct LoadedFile {
-  std::shared_ptr<const Document> document;  // an empty document when there is no file
+  std::shared_ptr<const IniText> text;  // an empty text when there is no file
   std::optional<struct stat> status;         // set when the file exists
-  bool unicode = false;  // a UTF-16 file, whose document holds its text in UTF-8
+  bool unicode = false;  // a UTF-16 file, whose text is held in UTF-8
 };
 
-class DocumentCache {
+class TextCache {
  public:
-  // The current document of the file at `place`, whose status tells what stands there (none
+  // The current text of the file at `place`, whose status tells what stands there (none
   // when nothing does). Returns 0 with `file` filled (a missing file is no error), or an
   // errno: EISDIR for a directory, EACCES for a file that is not a regular one or cannot be
-  // read, EFBIG for one larger than the engine reads; `file` then holds an empty document.
+  // read, EFBIG for one larger than the engine reads; `file` then holds an empty text.
   int Load(const FilePlace& place, LoadedFile& file);
 
   // Whether the file `status` describes is, by its signature, the one the entry of `path` was
   // read from, with times old enough to tell any later change: its content is known as it is.
   bool Knows(const std::string& path, const struct stat& status);
-  // The document of `path` when Knows says its content is known as it is; otherwise null.
-  std::shared_ptr<const Document> Settled(const std::string& path, const struct stat& status);
+  // The text of `path` when Knows says its content is known as it is; otherwise null.
+  std::shared_ptr<const IniText> Settled(const std::string& path, const struct stat& status);
 
   // Takes `text`, just written by this process to the file `status` describes (in UTF-16
-  // when `unicode`), as the current document of `path`.
+  // when `unicode`), as the current text of `path`.
   void Adopt(const std::string& path, std::string text, const struct stat& status, bool unicode);
 
  private:
@@ -59,7 +59,7 @@ class DocumentCache {
     // system's clock tick would leave the signature as it is.
     bool settled = false;
     bool unicode = false;
-    std::shared_ptr<const Document> document;
+    std::shared_ptr<const IniText> text;
   };
 
   Entry* Find(const std::string& path);

@@ -1,4 +1,4 @@
-#include "DocumentCache.h"
+#include "TextCache.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,8 +26,8 @@ constexpr std::chrono::milliseconds kSettleTime{50};
 // A file read while another process rewrites it in place is read again, a few times at most.
 constexpr int kReadAttempts = 5;
 
-const std::shared_ptr<const Document>& EmptyDocument() {
-  static const auto empty = std::make_shared<const Document>(std::string());
+const std::shared_ptr<const IniText>& EmptyText() {
+  static const auto empty = std::make_shared<const IniText>(std::string());
   return empty;
 }
 
@@ -92,9 +92,9 @@ bool FileSignature::operator==(const FileSignature& other) const {
          SameTime(modified, other.modified) && SameTime(changed, other.changed);
 }
 
-int DocumentCache::Load(const FilePlace& place, LoadedFile& file) {
+int TextCache::Load(const FilePlace& place, LoadedFile& file) {
   const std::string& path = place.path;
-  file = {EmptyDocument(), std::nullopt};
+  file = {EmptyText(), std::nullopt};
   if (!place.status) {
     Forget(path);
     return 0;
@@ -106,40 +106,38 @@ int DocumentCache::Load(const FilePlace& place, LoadedFile& file) {
 
   if (Knows(path, status)) {
     const Entry& entry = entries_.front();  // Knows put it first
-    file = {entry.document, status, entry.unicode};
+    file = {entry.text, status, entry.unicode};
     return 0;
   }
   std::string text;
   if (int error = ReadFile(place, text, status)) return error;
   const bool unicode = IsUtf16File(text);
   if (unicode) text = DecodeUtf16File(text);
-  auto document = std::make_shared<const Document>(std::move(text));
-  Store({path, FileSignature::Of(status), IsSettled(status.st_ctim), unicode, document});
-  file = {std::move(document), status, unicode};
+  auto read = std::make_shared<const IniText>(std::move(text));
+  Store({path, FileSignature::Of(status), IsSettled(status.st_ctim), unicode, read});
+  file = {std::move(read), status, unicode};
   return 0;
 }
 
-bool DocumentCache::Knows(const std::string& path, const struct stat& status) {
+bool TextCache::Knows(const std::string& path, const struct stat& status) {
   const Entry* entry = Find(path);
   return entry && entry->settled && entry->signature == FileSignature::Of(status);
 }
 
-std::shared_ptr<const Document> DocumentCache::Settled(const std::string& path,
-                                                       const struct stat& status) {
-  return Knows(path, status) ? entries_.front().document : nullptr;  // Knows put it first
+std::shared_ptr<const IniText> TextCache::Settled(const std::string& path,
+                                                      const struct stat& status) {
+  return Knows(path, status) ? entries_.front().text : nullptr;  // Knows put it first
 }
 
 // Trusted at once: the engine's writers replace the file under the directory lock, so the
 // next change brings a new inode; only a program racing this very write could go unseen.
-void DocumentCache::Adopt(const std::string& path, std::string text, const struct stat& status,
+void TextCache::Adopt(const std::string& path, std::string text, const struct stat& status,
                           bool unicode) {
-  // The old document goes first, so the old and the new text are not both held for long.
-  Forget(path);
-  auto document = std::make_shared<const Document>(std::move(text));
-  Store({path, FileSignature::Of(status), true, unicode, std::move(document)});
+  Store({path, FileSignature::Of(status), true, unicode,
+         std::make_shared<const IniText>(std::move(text))});
 }
 
-DocumentCache::Entry* DocumentCache::Find(const std::string& path) {
+TextCache::Entry* TextCache::Find(const std::string& path) {
   auto found = std::find_if(entries_.begin(), entries_.end(),
                             [&](const Entry& entry) { return entry.path == path; });
   if (found == entries_.end()) return nullptr;
@@ -147,13 +145,13 @@ DocumentCache::Entry* DocumentCache::Find(const std::string& path) {
   return &entries_.front();
 }
 
-void DocumentCache::Store(Entry entry) {
+void TextCache::Store(Entry entry) {
   Forget(entry.path);
   if (entries_.size() == kCapacity) entries_.pop_back();
   entries_.insert(entries_.begin(), std::move(entry));
 }
 
-void DocumentCache::Forget(const std::string& path) {
+void TextCache::Forget(const std::string& path) {
   std::erase_if(entries_, [&](const Entry& entry) { return entry.path == path; });
 }
 
