@@ -4,11 +4,15 @@
 For files of 1,000 to 1,000,000 keys (100 to a section, CR LF lines of about 31 bytes), hyperfine
 times reading one key of the last section (`get`), listing the sections (`sections`) and
 writing one key (`set`) three ways: with safeini, with QSettings (IniFormat, through
-bigfile_probe), and the floor every reader or writer pays (read the file and scan its lines
+bigfile_qsettings), and the floor every reader or writer pays (read the file and scan its lines
 once; read it and write it anew beside itself, fsync and rename). Each command then runs once
-more under bigfile_probe's `peak`, which prints its peak resident size.
+more under `bigfile_floor peak`, which prints its peak resident size; safeini's is also given
+less what `safeini --version` takes (libraries, lock, buffers), as a multiple of the file.
 
-    bench/bigfile/bigfile-bench.py build-release/cli/safeini build-release/bench/bigfile/bigfile_probe
+    bench/bigfile/bigfile-bench.py build-release/cli/safeini build-release/bench/bigfile
+
+The second argument is the folder of the helpers bigfile_floor and bigfile_qsettings (the
+QSettings column stays empty where Qt 6 Core was not there to build the second).
 
 Options: --keys 1000,100000 (the sizes), --runs N (hyperfine runs per command), --dir DIR
 (where the files go; fsync costs what the file system there makes it cost).
@@ -34,25 +38,27 @@ def hyperfine_median(command, prepare, runs):
         return json.load(open(report.name))["results"][0]["median"] * 1000
 
 
-def peak_mib(probe, command, prepare):
+def peak_mib(floor, command, prepare):
     if prepare:
         subprocess.run(prepare, check=True, stdout=subprocess.DEVNULL)
-    out = subprocess.run([probe, "peak"] + command, check=True, capture_output=True, text=True)
+    out = subprocess.run([floor, "peak"] + command, check=True, capture_output=True, text=True)
     return int(out.stdout) / 1024
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("safeini")
-    parser.add_argument("probe")
+    parser.add_argument("helpers")
     parser.add_argument("--keys", default="1000,10000,100000,1000000")
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--dir")
     options = parser.parse_args()
-    safeini, probe = os.path.abspath(options.safeini), os.path.abspath(options.probe)
-    has_qt = subprocess.run([probe, "qsettings-sections", "/dev/null"],
-                            capture_output=True).returncode == 0
+    safeini = os.path.abspath(options.safeini)
+    floor = os.path.join(os.path.abspath(options.helpers), "bigfile_floor")
+    qt = os.path.join(os.path.abspath(options.helpers), "bigfile_qsettings")
+    has_qt = os.access(qt, os.X_OK)
     directory = tempfile.mkdtemp(prefix="bigfile-", dir=options.dir)
+    start_up = peak_mib(floor, [safeini, "--version"], None)
 
     print("| keys | file | operation | safeini | QSettings | floor | ÷ QSettings | ÷ floor "
           "| peak safeini | peak QSettings | peak floor |")
@@ -60,42 +66,44 @@ def main():
     for keys in (int(k) for k in options.keys.split(",")):
         files = {who: os.path.join(directory, f"{who}-{keys}.ini") for who in ("ours", "qt", "floor")}
         for path in files.values():
-            subprocess.run([probe, "make", path, str(keys)], check=True)
+            subprocess.run([floor, "make", path, str(keys)], check=True)
         time.sleep(0.1)  # old enough for the engine to trust what it read
         size = os.path.getsize(files["ours"]) / 2**20
         section, key = f"S{(keys - 1) // 100}", f"K{((keys - 1) % 100) // 2}"
         operations = {
             "get": ([safeini, "get", files["ours"], section, key], None,
-                    [probe, "qsettings-get", files["qt"], section, key], None,
-                    [probe, "read-floor", files["floor"]]),
+                    [qt, "get", files["qt"], section, key], None,
+                    [floor, "read", files["floor"]]),
             "sections": ([safeini, "sections", files["ours"]], None,
-                         [probe, "qsettings-sections", files["qt"]], None,
-                         [probe, "read-floor", files["floor"]]),
+                         [qt, "sections", files["qt"]], None,
+                         [floor, "read", files["floor"]]),
             "set": ([safeini, "set", files["ours"], section, key, "after"],
                     [safeini, "set", files["ours"], section, key, "before"],
-                    [probe, "qsettings-set", files["qt"], section, key, "after"],
-                    [probe, "qsettings-set", files["qt"], section, key, "before"],
-                    [probe, "rewrite-floor", files["floor"]]),
+                    [qt, "set", files["qt"], section, key, "after"],
+                    [qt, "set", files["qt"], section, key, "before"],
+                    [floor, "rewrite", files["floor"]]),
         }
-        for name, (ours, ours_prepare, qt, qt_prepare, floor) in operations.items():
+        for name, (ours, ours_prepare, qt_command, qt_prepare, floor_command) in operations.items():
             runs = options.runs
             times = [hyperfine_median(ours, ours_prepare, runs),
-                     hyperfine_median(qt, qt_prepare, runs) if has_qt else None,
-                     hyperfine_median(floor, None, runs)]
-            peaks = [peak_mib(probe, ours, ours_prepare),
-                     peak_mib(probe, qt, qt_prepare) if has_qt else None,
-                     peak_mib(probe, floor, None)]
+                     hyperfine_median(qt_command, qt_prepare, runs) if has_qt else None,
+                     hyperfine_median(floor_command, None, runs)]
+            peaks = [peak_mib(floor, ours, ours_prepare),
+                     peak_mib(floor, qt_command, qt_prepare) if has_qt else None,
+                     peak_mib(floor, floor_command, None)]
             cell = lambda v, unit: "-" if v is None else f"{v:.1f} {unit}"
             ratio = lambda a, b: "-" if b is None else f"{a / b:.2f}"
             print(f"| {keys:,} | {size:.2f} MiB | {name} | {cell(times[0], 'ms')} | "
                   f"{cell(times[1], 'ms')} | {cell(times[2], 'ms')} | {ratio(times[0], times[1])} | "
-                  f"{ratio(times[0], times[2])} | {cell(peaks[0], 'MiB')} ({peaks[0] / size:.1f}×) | "
+                  f"{ratio(times[0], times[2])} | {cell(peaks[0], 'MiB')} "
+                  f"(start-up + {(peaks[0] - start_up) / size:.1f}× file) | "
                   f"{cell(peaks[1], 'MiB')} | {cell(peaks[2], 'MiB')} |", flush=True)
         for path in files.values():
             os.remove(path)
     os.rmdir(directory)
     if not has_qt:
-        print("QSettings rows are empty: bigfile_probe was built without Qt 6 Core", file=sys.stderr)
+        print("The QSettings column is empty: bigfile_qsettings was not built (no Qt 6 Core)",
+              file=sys.stderr)
 
 
 if __name__ == "__main__":

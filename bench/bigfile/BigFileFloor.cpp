@@ -1,14 +1,12 @@
 // The helper of bigfile-bench.py: makes the files, runs the floors every settings reader or
-// writer must pay (reading the file and scanning it once; writing it anew), does the same
-// reads and writes through QSettings, and measures a command's peak memory.
+// writer must pay (reading the file and scanning it once; writing it anew) and measures a
+// command's peak memory. It links nothing but the C++ library, so that a floor costs no more
+// start-up than the leanest program.
 //
-//   bigfile_probe make FILE KEYS                    KEYS keys, 100 to a section, CR LF lines
-//   bigfile_probe read-floor FILE                   read the file whole, count its lines
-//   bigfile_probe rewrite-floor FILE                read it, write it beside, fsync, rename
-//   bigfile_probe qsettings-get FILE SECTION KEY
-//   bigfile_probe qsettings-sections FILE
-//   bigfile_probe qsettings-set FILE SECTION KEY VALUE
-//   bigfile_probe peak COMMAND [ARGUMENT...]        run it; print its peak resident size in KiB
+//   bigfile_floor make FILE KEYS                    KEYS keys, 100 to a section, CR LF lines
+//   bigfile_floor read FILE                         read the file whole, count its lines
+//   bigfile_floor rewrite FILE                      read it, write it beside, fsync, rename
+//   bigfile_floor peak COMMAND [ARGUMENT...]        run it; print its peak resident size in KiB
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -20,15 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-
-#ifdef BIGFILE_WITH_QT
-#include <QSettings>
-#include <QString>
-#endif
 
 namespace {
 
@@ -114,33 +106,11 @@ int Peak(char** command) {
   return 0;
 }
 
-#ifdef BIGFILE_WITH_QT
-int QSettingsCommand(const std::string& command, char** arguments, int count) {
-  QSettings settings(QString::fromLocal8Bit(arguments[0]), QSettings::IniFormat);
-  if (command == "qsettings-get" && count == 3) {
-    const QString key = QString::fromLocal8Bit(arguments[1]) + "/" + arguments[2];
-    std::printf("%s\n", settings.value(key).toString().toLocal8Bit().constData());
-  } else if (command == "qsettings-sections" && count == 1) {
-    for (const QString& group : settings.childGroups()) {
-      std::printf("%s\n", group.toLocal8Bit().constData());
-    }
-  } else if (command == "qsettings-set" && count == 4) {
-    settings.setValue(QString::fromLocal8Bit(arguments[1]) + "/" + arguments[2],
-                      QString::fromLocal8Bit(arguments[3]));
-    settings.sync();
-    if (settings.status() != QSettings::NoError) return 1;
-  } else {
-    return 2;
-  }
-  return 0;
-}
-#endif
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: bigfile_probe make FILE KEYS | read-floor FILE | rewrite-floor FILE |\n"
-               "       qsettings-get FILE SECTION KEY | qsettings-sections FILE |\n"
-               "       qsettings-set FILE SECTION KEY VALUE | peak COMMAND [ARGUMENT...]\n");
+               "usage: bigfile_floor make FILE KEYS | read FILE | rewrite FILE |\n"
+               "       peak COMMAND [ARGUMENT...]\n");
   return 2;
 }
 
@@ -151,20 +121,11 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   try {
     if (command == "make" && argc == 4) return MakeFile(argv[2], std::atol(argv[3]));
-    if (command == "read-floor" && argc == 3) return ReadFloor(argv[2]);
-    if (command == "rewrite-floor" && argc == 3) return RewriteFloor(argv[2]);
+    if (command == "read" && argc == 3) return ReadFloor(argv[2]);
+    if (command == "rewrite" && argc == 3) return RewriteFloor(argv[2]);
     if (command == "peak") return Peak(argv + 2);
-    if (command.starts_with("qsettings-")) {
-#ifdef BIGFILE_WITH_QT
-      const int status = QSettingsCommand(command, argv + 2, argc - 2);
-      return status == 2 ? Usage() : status;
-#else
-      std::fprintf(stderr, "bigfile_probe: built without Qt\n");
-      return 1;
-#endif
-    }
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "bigfile_probe: %s\n", error.what());
+    std::fprintf(stderr, "bigfile_floor: %s\n", error.what());
     return 1;
   }
   return Usage();
