@@ -18,8 +18,8 @@
 
 #include "IniEdit.h"
 #include "IniLines.h"
-#include "TextCache.h"
 #include "ProfileBuffer.h"
+#include "TextCache.h"
 #include "Utf16File.h"
 #include "os/ProfileStorage.h"
 #include "os/SystemErrors.h"
@@ -186,7 +186,10 @@ std::shared_ptr<const IniText> PosixProfile::Current(const std::string& path) {
   }
   if (group->changes.empty()) return group->base;
   // The changes made since the view was last brought up to date are applied to it.
-  if (!group->view) group->view = group->base;
+  if (!group->view) {
+    group->view = group->base;
+    group->viewed = 0;
+  }
   if (group->viewed != group->changes.size()) {
     const auto added = group->changes.begin() + static_cast<std::ptrdiff_t>(group->viewed);
     if (std::optional<std::string> edited = Edited(*group->view, added, group->changes.end())) {

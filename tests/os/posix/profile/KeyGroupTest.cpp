@@ -152,17 +152,24 @@ TEST_F(KeyGroupTest, RefusedChangesFailAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(Path())) << "a group without changes writes nothing";
 }
 
-// A failed commit keeps the changes; a later attempt may succeed.
+// A failed commit keeps the changes, and the group's reads still see them; a later attempt
+// may succeed.
 TEST_F(KeyGroupTest, FailedCommitKeepsTheChanges) {
   const std::string directory = dir_.File("sub");
   const std::string path = directory + "/test.ini";
+  auto readInGroup = [&] {
+    const ReadResult result = Call("S", "k", "", 64, path);
+    return result.buffer.substr(0, result.returned);
+  };
   std::filesystem::create_directory(directory);
   os::SystemProfile().BeginKeyGroup(path.c_str());
   ASSERT_TRUE(Write("S", "k", "new", path).ok);
+  EXPECT_EQ(readInGroup(), "new");
   std::filesystem::remove(directory);
   os::SetLastError(0);
   EXPECT_FALSE(os::SystemProfile().CommitKeyGroup(path.c_str()));
   EXPECT_EQ(os::GetLastError(), static_cast<std::uint32_t>(ENOENT));
+  EXPECT_EQ(readInGroup(), "new");
   std::filesystem::create_directory(directory);
   EXPECT_TRUE(os::SystemProfile().CommitKeyGroup(path.c_str()));
   os::SystemProfile().EndKeyGroup(path.c_str());
