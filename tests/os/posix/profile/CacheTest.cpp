@@ -1,4 +1,4 @@
-// The engine keeps parsed files in memory; whatever another program does to a file must
+// The engine keeps the texts of files in memory; whatever another program does to a file must
 // still show in the next call.
 
 #include <fcntl.h>
