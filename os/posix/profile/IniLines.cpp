@@ -10,6 +10,13 @@ namespace os::ini {
 
 namespace {
 
+// The line end that begins at `at` (a CR or LF, or `to`) in a stretch ending at `to`.
+std::string_view LineEnd(std::string_view text, std::size_t at, std::size_t to) {
+  if (at >= to) return {};
+  const bool crLf = text[at] == '\r' && at + 1 < to && text[at + 1] == '\n';
+  return text.substr(at, crLf ? 2 : 1);
+}
+
 // A C string ends at a zero byte: what lies behind one is out of the reader's sight.
 std::string_view CutAtZero(std::string_view text) {
   return text.substr(0, text.find('\0'));
@@ -39,9 +46,7 @@ std::size_t LineEndFinder::Next(std::size_t from) {
 }
 
 std::string_view LineEndFinder::EndAt(std::size_t at) const {
-  if (at >= to_) return {};
-  const bool crLf = text_[at] == '\r' && at + 1 < to_ && text_[at + 1] == '\n';
-  return text_.substr(at, crLf ? 2 : 1);
+  return LineEnd(text_, at, to_);
 }
 
 std::size_t LineEndFinder::Find(char c, std::size_t from) const {
@@ -62,10 +67,9 @@ std::optional<LineSpan> LineWalker::Next() {
 LineSpan LineAt(std::string_view text, std::size_t from, std::size_t to) {
   const void* lf = std::memchr(text.data() + from, '\n', to - from);
   const std::size_t lineFeed = lf ? static_cast<const char*>(lf) - text.data() : to;
-  LineEndFinder ends(text, to);
   const void* cr = std::memchr(text.data() + from, '\r', lineFeed - from);
   const std::size_t end = cr ? static_cast<const char*>(cr) - text.data() : lineFeed;
-  return {from, text.substr(from, end - from), ends.EndAt(end)};
+  return {from, text.substr(from, end - from), LineEnd(text, end, to)};
 }
 
 Line Classify(std::string_view content) {

@@ -40,7 +40,7 @@ const IniText::Headers& IniText::AllHeaders() const {
     ForEachBracketLine(*text_, [&](std::size_t start, std::string_view content) {
       const Line line = Classify(content);
       if (line.kind != LineKind::kSection) return;
-      if (!TrimBlanks(line.name).empty()) {
+      if (!line.name.empty()) {
         headers_.byName.push_back({FoldedHash(line.name), headers_.offsets.size()});
       }
       headers_.offsets.push_back(start);
