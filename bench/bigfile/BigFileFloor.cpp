@@ -34,9 +34,11 @@ int MakeFile(const std::string& path, long keys) {
   std::string text;
   char line[64];
   for (long k = 0; k < keys; ++k) {
-    if (k % kKeysPerSection == 0) text.append("[S").append(std::to_string(k / kKeysPerSection)).append("]\r\n");
-    const int length = std::snprintf(line, sizeof line, "K%ld=value %08ld of the key\r\n",
-                                     k % kKeysPerSection, k);
+    if (k % kKeysPerSection == 0) {
+      text.append("[S").append(std::to_string(k / kKeysPerSection)).append("]\r\n");
+    }
+    const int length =
+        std::snprintf(line, sizeof line, "K%ld=value %08ld of the key\r\n", k % kKeysPerSection, k);
     text.append(line, static_cast<std::size_t>(length));
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -63,8 +65,8 @@ std::string ReadWhole(const std::string& path) {
 int ReadFloor(const std::string& path) {
   const std::string text = ReadWhole(path);
   long lines = 0;
-  for (const char* at = text.data(); (at = static_cast<const char*>(
-                                          std::memchr(at, '\n', text.data() + text.size() - at)));
+  for (const char* at = text.data();
+       (at = static_cast<const char*>(std::memchr(at, '\n', text.data() + text.size() - at)));
        ++at) {
     ++lines;
   }
@@ -105,7 +107,6 @@ int Peak(char** command) {
   std::printf("%ld\n", usage.ru_maxrss);
   return 0;
 }
-
 
 int Usage() {
   std::fprintf(stderr,

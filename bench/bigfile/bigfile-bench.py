@@ -35,7 +35,8 @@ def hyperfine_median(command, prepare, runs):
         if prepare:
             arguments += ["--prepare", shlex.join(prepare)]
         subprocess.run(arguments + [shlex.join(command)], check=True, stdout=subprocess.DEVNULL)
-        return json.load(open(report.name))["results"][0]["median"] * 1000
+        with open(report.name) as results:
+            return json.load(results)["results"][0]["median"] * 1000
 
 
 def peak_mib(floor, command, prepare):

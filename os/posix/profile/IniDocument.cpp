@@ -38,8 +38,12 @@ void Document::AddVerbatim(std::size_t from, std::size_t to) {
   Line line;
   line.kind = LineKind::kVerbatim;
   const std::string_view bytes = std::string_view(*text_).substr(from, to - from);
-  const std::size_t endLength =
-      bytes.ends_with(kLineEnd) ? 2 : bytes.ends_with('\n') || bytes.ends_with('\r') ? 1 : 0;
+  std::size_t endLength = 0;
+  if (bytes.ends_with(kLineEnd)) {
+    endLength = 2;
+  } else if (bytes.ends_with('\n') || bytes.ends_with('\r')) {
+    endLength = 1;
+  }
   line.text = bytes.substr(0, bytes.size() - endLength);
   line.end = bytes.substr(line.text.size());
   lines_.push_back(line);

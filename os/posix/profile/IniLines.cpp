@@ -39,9 +39,8 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 std::size_t LineEndFinder::Next(std::size_t from) {
-  if (!found_ || nextCr_ < from) nextCr_ = Find('\r', from);
-  if (!found_ || nextLf_ < from) nextLf_ = Find('\n', from);
-  found_ = true;
+  if (nextCr_ < from) nextCr_ = Find('\r', from);
+  if (nextLf_ < from) nextLf_ = Find('\n', from);
   return std::min(nextCr_, nextLf_);
 }
 
@@ -108,9 +107,8 @@ std::string Fold(std::string_view name) {
   return LowerCase(std::string(TrimBlanks(name)));
 }
 
-std::size_t FoldedHash(std::string_view name) {
-  return std::hash<std::string>{}(Fold(name));
-}
+NameMatcher::NameMatcher(std::string_view name)
+    : folded_(Fold(name)), hash_(std::hash<std::string>{}(folded_)) {}
 
 bool NameMatcher::Matches(std::string_view name) {
   name = TrimBlanks(name);

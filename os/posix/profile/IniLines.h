@@ -46,7 +46,9 @@ struct LineSpan {
 // and CR alone each end a line.
 class LineEndFinder {
  public:
-  LineEndFinder(std::string_view text, std::size_t to) : text_(text), to_(to) {}
+  // For text[from, to).
+  LineEndFinder(std::string_view text, std::size_t from, std::size_t to)
+      : text_(text), to_(to), nextCr_(Find('\r', from)), nextLf_(Find('\n', from)) {}
   // The first CR or LF at or after `from`, or the stretch's end; `from` never goes back.
   std::size_t Next(std::size_t from);
   // The line end that begins at `at` (a CR or LF found by Next, or the stretch's end).
@@ -57,9 +59,8 @@ class LineEndFinder {
 
   std::string_view text_;
   std::size_t to_;
-  std::size_t nextCr_ = 0;
-  std::size_t nextLf_ = 0;
-  bool found_ = false;
+  std::size_t nextCr_;
+  std::size_t nextLf_;
 };
 
 // Walks the lines of text[from, to), a stretch that begins at a line's start and ends at
@@ -67,7 +68,7 @@ class LineEndFinder {
 class LineWalker {
  public:
   LineWalker(std::string_view text, std::size_t from, std::size_t to)
-      : text_(text), at_(from), to_(to), ends_(text, to) {}
+      : text_(text), at_(from), to_(to), ends_(text, from, to) {}
   explicit LineWalker(std::string_view text) : LineWalker(text, 0, text.size()) {}
 
   // The next line; none past the stretch's end.
@@ -92,18 +93,19 @@ std::string_view Readable(std::string_view raw);
 
 // A name as lookups compare it: blanks trimmed, letters lower-cased by the code page.
 std::string Fold(std::string_view name);
-std::size_t FoldedHash(std::string_view name);
 
-// Whether the stored `name` is the one that folds to `folded`. Only names of the same length
-// can be: the others cost no folding.
+// A name looked up: its folded form, the hash indexes file it under, and whether a stored
+// name is the same. Only names of the same length can be: the others cost no folding.
 class NameMatcher {
  public:
-  explicit NameMatcher(std::string_view name) : folded_(Fold(name)) {}
+  explicit NameMatcher(std::string_view name);
   const std::string& Folded() const { return folded_; }
+  std::size_t Hash() const { return hash_; }
   bool Matches(std::string_view name);
 
  private:
   std::string folded_;
+  std::size_t hash_;
   std::string scratch_;
 };
 

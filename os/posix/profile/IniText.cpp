@@ -13,7 +13,7 @@ namespace {
 // header's line begins with blanks at most before it. `visit` gets each such line.
 template <typename Visit>
 void ForEachBracketLine(std::string_view text, Visit visit) {
-  LineEndFinder ends(text, text.size());
+  LineEndFinder ends(text, 0, text.size());
   std::size_t at = 0;
   while (const void* hit = std::memchr(text.data() + at, '[', text.size() - at)) {
     const std::size_t bracket = static_cast<const char*>(hit) - text.data();
@@ -41,7 +41,7 @@ const IniText::Headers& IniText::AllHeaders() const {
       const Line line = Classify(content);
       if (line.kind != LineKind::kSection) return;
       if (!line.name.empty()) {
-        headers_.byName.push_back({FoldedHash(line.name), headers_.offsets.size()});
+        headers_.byName.push_back({NameMatcher(line.name).Hash(), headers_.offsets.size()});
       }
       headers_.offsets.push_back(start);
     });
@@ -57,28 +57,39 @@ SectionSpan IniText::SpanOf(std::size_t ordinal) const {
   span.end = ordinal + 1 < offsets.size() ? offsets[ordinal + 1] : text_->size();
   const LineSpan header = LineAt(*text_, span.header, span.end);
   span.body = span.header + header.content.size() + header.end.size();
+  span.name = Classify(header.content).name;
   return span;
+}
+
+template <typename Visit>
+void IniText::ForEachCopy(std::string_view name, Visit visit) const {
+  NameMatcher matcher(name);
+  if (matcher.Folded().empty()) return;
+  const Headers& headers = AllHeaders();
+  const NamedLine first{matcher.Hash(), 0};
+  for (auto it = std::lower_bound(headers.byName.begin(), headers.byName.end(), first);
+       it != headers.byName.end() && it->hash == first.hash; ++it) {
+    const SectionSpan span = SpanOf(it->position);
+    if (matcher.Matches(span.name) && !visit(span)) return;
+  }
 }
 
 std::vector<SectionSpan> IniText::Copies(std::string_view name) const {
   std::vector<SectionSpan> copies;
-  NameMatcher matcher(name);
-  if (matcher.Folded().empty()) return copies;
-  const Headers& headers = AllHeaders();
-  const NamedLine first{std::hash<std::string>{}(matcher.Folded()), 0};
-  for (auto it = std::lower_bound(headers.byName.begin(), headers.byName.end(), first);
-       it != headers.byName.end() && it->hash == first.hash; ++it) {
-    const SectionSpan span = SpanOf(it->position);
-    const LineSpan header = LineAt(*text_, span.header, span.end);
-    if (matcher.Matches(Classify(header.content).name)) copies.push_back(span);
-  }
+  ForEachCopy(name, [&](const SectionSpan& copy) {
+    copies.push_back(copy);
+    return true;
+  });
   return copies;
 }
 
 std::optional<SectionSpan> IniText::FindSection(std::string_view name) const {
-  std::vector<SectionSpan> copies = Copies(name);
-  if (copies.empty()) return std::nullopt;
-  return copies.front();
+  std::optional<SectionSpan> found;
+  ForEachCopy(name, [&](const SectionSpan& copy) {
+    found = copy;
+    return false;
+  });
+  return found;
 }
 
 // A section looked in once is scanned; from the second look on, its keys are indexed. A
@@ -93,7 +104,9 @@ const std::vector<IniText::NamedLine>* IniText::KeyTable(const SectionSpan& sect
     LineWalker lines(*text_, section.body, section.end);
     while (std::optional<LineSpan> line = lines.Next()) {
       const Line classified = Classify(line->content);
-      if (classified.kind == LineKind::kKey) keys.push_back({FoldedHash(classified.name), line->begin});
+      if (classified.kind == LineKind::kKey) {
+        keys.push_back({NameMatcher(classified.name).Hash(), line->begin});
+      }
     }
     std::sort(keys.begin(), keys.end());
     entry->second = std::move(keys);
@@ -110,7 +123,7 @@ std::optional<std::string_view> IniText::FindValue(const SectionSpan& section,
     return KeyValue(line);
   };
   if (const std::vector<NamedLine>* keys = KeyTable(section)) {
-    const NamedLine first{std::hash<std::string>{}(matcher.Folded()), 0};
+    const NamedLine first{matcher.Hash(), 0};
     for (auto it = std::lower_bound(keys->begin(), keys->end(), first);
          it != keys->end() && it->hash == first.hash; ++it) {
       if (auto value = valueIfMatches(LineAt(*text_, it->position, section.end).content)) {
@@ -130,8 +143,7 @@ std::vector<std::string_view> IniText::SectionNames() const {
   const std::vector<std::size_t>& offsets = AllHeaders().offsets;
   std::vector<std::string_view> names;
   for (std::size_t ordinal = 0; ordinal < offsets.size(); ++ordinal) {
-    const SectionSpan span = SpanOf(ordinal);
-    const std::string_view name = Classify(LineAt(*text_, span.header, span.end).content).name;
+    const std::string_view name = SpanOf(ordinal).name;
     if (!name.empty()) names.push_back(name);
   }
   return names;

@@ -19,12 +19,13 @@
 
 namespace os::ini {
 
-// One section in the text: its header line, from where its lines begin, and where the next
-// header (of any name) or the text ends.
+// One section in the text: its header line and name, from where its lines begin, and where
+// the next header (of any name) or the text ends.
 struct SectionSpan {
   std::size_t header = 0;
   std::size_t body = 0;
   std::size_t end = 0;
+  std::string_view name;  // trimmed, ending at a zero byte if it holds one
 };
 
 class IniText {
@@ -63,6 +64,9 @@ class IniText {
 
   const Headers& AllHeaders() const;
   SectionSpan SpanOf(std::size_t ordinal) const;
+  // Gives `visit` the copies of the section in file order, while it returns true.
+  template <typename Visit>
+  void ForEachCopy(std::string_view name, Visit visit) const;
   // The section's key lines ordered by (hash, place), once it has been looked in before.
   const std::vector<NamedLine>* KeyTable(const SectionSpan& section) const;
 

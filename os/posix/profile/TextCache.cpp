@@ -125,14 +125,14 @@ bool TextCache::Knows(const std::string& path, const struct stat& status) {
 }
 
 std::shared_ptr<const IniText> TextCache::Settled(const std::string& path,
-                                                      const struct stat& status) {
+                                                  const struct stat& status) {
   return Knows(path, status) ? entries_.front().text : nullptr;  // Knows put it first
 }
 
 // Trusted at once: the engine's writers replace the file under the directory lock, so the
 // next change brings a new inode; only a program racing this very write could go unseen.
 void TextCache::Adopt(const std::string& path, std::string text, const struct stat& status,
-                          bool unicode) {
+                      bool unicode) {
   Store({path, FileSignature::Of(status), true, unicode,
          std::make_shared<const IniText>(std::move(text))});
 }

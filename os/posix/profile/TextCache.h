@@ -29,8 +29,8 @@ struct FileSignature {
 
 struct LoadedFile {
   std::shared_ptr<const IniText> text;  // an empty text when there is no file
-  std::optional<struct stat> status;         // set when the file exists
-  bool unicode = false;  // a UTF-16 file, whose text is held in UTF-8
+  std::optional<struct stat> status;    // set when the file exists
+  bool unicode = false;                 // a UTF-16 file, whose text is held in UTF-8
 };
 
 class TextCache {

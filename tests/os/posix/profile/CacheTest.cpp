@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "EngineTest.h"
 
@@ -76,6 +77,42 @@ TEST_F(CacheTest, WriteKeepsChangeMadeByAnotherProgram) {
   Given("[s]\r\nk=1\r\nforeign=x\r\n");
   ASSERT_TRUE(Write("s", "k", "2").ok);
   EXPECT_EQ(Bytes(), "[s]\r\nk=2\r\nforeign=x\r\n");
+}
+
+// Threads share the text the engine keeps, and the indexes it builds on it as they read:
+// each thread looks at every key twice, so that indexes are built while others scan and
+// others' indexes are added.
+TEST_F(CacheTest, ThreadsReadOneKnownTextAtOnce) {
+  constexpr int kThreads = 8;
+  constexpr int kSections = 1000;
+  constexpr int kKeys = 5;
+  auto value = [](int s, int k) { return std::to_string(s) + "." + std::to_string(k); };
+  std::string text;
+  for (int s = 0; s < kSections; ++s) {
+    text += "[s" + std::to_string(s) + "]\r\n";
+    for (int k = 0; k < kKeys; ++k) text += "k" + std::to_string(k) + "=" + value(s, k) + "\r\n";
+  }
+  GivenSettled(text);
+  ASSERT_EQ(Read("s0", "k0"), "0.0");
+
+  std::vector<int> wrong(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kSections; ++i) {
+        const int s = (t * kSections / kThreads + i) % kSections;
+        const std::string section = "s" + std::to_string(s);
+        for (int look = 0; look < 2; ++look) {
+          for (int k = 0; k < kKeys; ++k) {
+            const std::string key = "k" + std::to_string(k);
+            wrong[t] += Read(section.c_str(), key.c_str()) != value(s, k);
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 TEST_F(CacheTest, ManyFilesInTurn) {

@@ -21,8 +21,8 @@ TEST(DocumentTest, OnlyTheNamedSectionsBecomeLines) {
   std::vector<LineKind> kinds;
   for (const auto& line : document.AllLines()) kinds.push_back(line.kind);
   EXPECT_EQ(kinds, (std::vector<LineKind>{LineKind::kVerbatim, LineKind::kSection, LineKind::kKey,
-                                          LineKind::kBlank, LineKind::kVerbatim,
-                                          LineKind::kSection, LineKind::kKey}));
+                                          LineKind::kBlank, LineKind::kVerbatim, LineKind::kSection,
+                                          LineKind::kKey}));
   EXPECT_EQ(std::next(document.AllLines().begin(), 4)->text, "[b]\r\nx=1");
   EXPECT_EQ(std::next(document.AllLines().begin(), 4)->end, "\n");
 

@@ -95,10 +95,26 @@ class Generator {
   explicit Generator(unsigned seed) : random_(seed) {}
 
   std::string Text() {
-    static const std::vector<std::string> lines = {
-        "[a]", "[A]", " [ b ] tail", "[a", "[]", "[a]b]", "[c\0d]"s, "\xEF\xBB\xBF[b]",
-        "k=1", "K = 2 ", "k2=\"3\"", ";k=4", "=5", " x ", "", "\t", "k\0z=6"s, "[k]=7",
-        "x[a]", "long=" + std::string(300, 'v')};
+    static const std::vector<std::string> lines = {"[a]",
+                                                   "[A]",
+                                                   " [ b ] tail",
+                                                   "[a",
+                                                   "[]",
+                                                   "[a]b]",
+                                                   "[c\0d]"s,
+                                                   "\xEF\xBB\xBF[b]",
+                                                   "k=1",
+                                                   "K = 2 ",
+                                                   "k2=\"3\"",
+                                                   ";k=4",
+                                                   "=5",
+                                                   " x ",
+                                                   "",
+                                                   "\t",
+                                                   "k\0z=6"s,
+                                                   "[k]=7",
+                                                   "x[a]",
+                                                   "long=" + std::string(300, 'v')};
     static const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\r\n", "\r\n"};
     std::string text;
     const int count = Pick(12);
