@@ -7,8 +7,6 @@
 namespace cli {
 namespace {
 
-const std::set<std::string> kKnownOptions = {"--plain", "--existing", "--help", "--version"};
-
 bool IsDigit(char c) {
   return std::isdigit(static_cast<unsigned char>(c)) != 0;
 }
@@ -22,7 +20,8 @@ bool IsOption(const std::string& word) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& words) {
+CommandLine ParseCommandLine(const std::vector<std::string>& words,
+                             const std::set<std::string>& known) {
   CommandLine line;
   bool optionsEnded = false;
   for (const std::string& word : words) {
@@ -32,7 +31,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words) {
       optionsEnded = true;
     } else if (word == "-h") {
       line.options.insert("--help");
-    } else if (kKnownOptions.contains(word)) {
+    } else if (known.contains(word)) {
       line.options.insert(word);
     } else {
       throw UsageError("unknown option: " + word);

@@ -14,7 +14,8 @@ struct CommandLine {
   std::set<std::string> options;       // as given, "-h" spelled "--help"
 };
 
-// Raises UsageError naming an option the tool does not know.
-CommandLine ParseCommandLine(const std::vector<std::string>& words);
+// Raises UsageError naming an option that is not among `known`.
+CommandLine ParseCommandLine(const std::vector<std::string>& words,
+                             const std::set<std::string>& known);
 
 }  // namespace cli

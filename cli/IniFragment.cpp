@@ -18,10 +18,14 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 [[noreturn]] void RaiseAt(int line, const std::string& problem) {
-  throw Exception("Standard input, line " + std::to_string(line) + ": " + problem);
+  throw Exception(FragmentLine(line) + ": " + problem);
 }
 
 }  // namespace
+
+std::string FragmentLine(int line) {
+  return "Standard input, line " + std::to_string(line);
+}
 
 std::vector<FragmentKey> ReadIniFragment(std::istream& in, const std::string& firstSection) {
   std::vector<FragmentKey> keys;

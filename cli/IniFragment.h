@@ -22,4 +22,7 @@ struct FragmentKey {
 // error: Exception names the line's number.
 std::vector<FragmentKey> ReadIniFragment(std::istream& in, const std::string& firstSection);
 
+// "Standard input, line N": where messages about a line of the fragment say it stands.
+std::string FragmentLine(int line);
+
 }  // namespace cli

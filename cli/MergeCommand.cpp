@@ -1,6 +1,7 @@
 // Several keys in one step: an INI fragment from standard input merged into the file under one
 // lock and in one key group, so that a reader sees all of its keys changed or none.
 #include <istream>
+#include <set>
 
 #include "Command.h"
 #include "IniFragment.h"
@@ -14,22 +15,16 @@
 namespace cli {
 namespace {
 
-// The profile functions match section names regardless of letter case.
-bool HasSection(TSafeIniFile& file, const std::string& section) {
-  TStringList sections;
-  file.ReadSectionNames(sections);
-  const std::string wanted = os::LowerCase(section);
-  for (const std::string& name : sections) {
-    if (os::LowerCase(name) == wanted) return true;
-  }
-  return false;
-}
-
 // Raises, naming the first that is missing, unless every section and key is in the file.
+// Section names match regardless of letter case, as the profile functions match them.
 void CheckAllExist(TSafeIniFile& file, const std::vector<FragmentKey>& keys) {
+  TStringList names;
+  file.ReadSectionNames(names);
+  std::set<std::string> sections;
+  for (const std::string& name : names) sections.insert(os::LowerCase(name));
   for (const FragmentKey& key : keys) {
-    const std::string where = "Standard input, line " + std::to_string(key.line) + ": ";
-    if (!HasSection(file, key.section)) {
+    const std::string where = FragmentLine(key.line) + ": ";
+    if (!sections.contains(os::LowerCase(key.section))) {
       throw Exception(where + "--existing: no section \"" + key.section + "\" in " + file.FilePath);
     }
     if (!file.HasKey(key.section, key.key)) {
@@ -40,8 +35,6 @@ void CheckAllExist(TSafeIniFile& file, const std::vector<FragmentKey>& keys) {
 }
 
 void Merge(Invocation& call) {
-  // A read error of standard input must leave as itself, not as an end of the input.
-  call.in.exceptions(std::ios::badbit);
   const std::string section = call.args.size() > 1 ? call.args[1] : "";
   const std::vector<FragmentKey> keys = ReadIniFragment(call.in, section);
   TSafeIniFile file(call.args[0]);
@@ -50,7 +43,7 @@ void Merge(Invocation& call) {
     try {
       CheckStorableNames(key.section, key.key, file.FilePath);
     } catch (const Exception& error) {
-      ChainError(error, "Standard input, line " + std::to_string(key.line));
+      ChainError(error, FragmentLine(key.line));
     }
   }
   LockEntry lock(file);

@@ -75,8 +75,17 @@ int FinishOutput(int status) {
   return kFailed;
 }
 
+// The tool's own options, and every command's.
+std::set<std::string> KnownOptions() {
+  std::set<std::string> known = {"--plain", "--help", "--version"};
+  for (const cli::Command* command : AllCommands()) {
+    known.insert(command->options.begin(), command->options.end());
+  }
+  return known;
+}
+
 int Run(const std::vector<std::string>& words) {
-  const cli::CommandLine line = cli::ParseCommandLine(words);
+  const cli::CommandLine line = cli::ParseCommandLine(words, KnownOptions());
   if (line.options.contains("--help")) {
     PrintUsage(std::cout);
     return kDone;
@@ -96,6 +105,8 @@ int Run(const std::vector<std::string>& words) {
 
   cli::StandardInputBuffer inputBuffer;
   std::istream standardInput(&inputBuffer);
+  // A read error of standard input must leave as itself, not as an end of the input.
+  standardInput.exceptions(std::ios::badbit);
   cli::Invocation call{std::move(args), false, standardInput, std::cout};
   for (const std::string& option : line.options) {
     if (option == "--plain" && command.acceptsPlain) {

@@ -12,4 +12,4 @@
 // byte in either name, a name of blanks only, a key name holding '=' or beginning with '[' or
 // ';' (after blanks, which the profile functions take off).
 SAFEINI_EXPORT void CheckStorableNames(const std::string& section, const std::string& key,
-                        const std::string& filePath);
+                                       const std::string& filePath);

@@ -53,8 +53,6 @@ std::string TSafeIniFile::ReadString(const std::string& section, const std::stri
 void TSafeIniFile::WriteString(const std::string& section, const std::string& key,
                                const std::string& value) {
   WithContext("TSafeIniFile.WriteString", [&] {
-    CheckSection(section);
-    CheckKey(key);
     CheckStorableNames(section, key, FilePath);
     // The file would keep only the text before a zero byte: refuse rather than cut.
     if (value.find('\0') != std::string::npos) {
