@@ -385,24 +385,30 @@ for operation in put-back write; do
 done
 rm -rf "$home/sub" "$home/old"
 
+# ACCOUNT opens every file that appears beside FILE while bob writes FILE 40 times (in place,
+# since it is root's); none may be readable to an account that may not read FILE.
+copies_stay_closed_to() {  # copies_stay_closed_to ACCOUNT FILE
+  started "$1" "$attacker" read-new-files "$(dirname "$2")" >"$work/results/$1"
+  local watcher=$! opened seen
+  sleep 0.5
+  for round in $(seq 1 40); do
+    as "$bob" "$safeini" set-int "$2" S k "$round" || fail "bob's write $round failed"
+  done
+  sleep 0.2
+  kill "$watcher"
+  wait "$watcher"
+  read -r opened _ seen <"$work/results/$1"
+  echo "   $1 read $opened of the $seen files that appeared beside the file"
+  ((seen > 0)) || fail "$1 saw no copies appear"
+  ((opened == 0)) || fail "$1 read $opened copies of a file she may not read"
+}
+
 section "7. eve, outside the group, opens the copies of a group member's writes in place"
 file=$work/shared/private.ini
 { settings_text 1; printf '[Private]\r\nsecret=only the group reads this\r\n'; } >"$file"
 chown root:"$group" "$file"
 chmod 0660 "$file"
-started "$eve" "$attacker" read-new-files "$work/shared" >"$work/results/eve"
-watcher=$!
-sleep 0.5
-for round in $(seq 1 40); do
-  as "$bob" "$safeini" set-int "$file" S k "$round" || fail "bob's write $round failed"
-done
-sleep 0.2
-kill "$watcher"
-wait "$watcher"
-read -r opened _ seen <"$work/results/eve"
-echo "   eve read $opened of the $seen files that appeared beside the file"
-((seen > 0)) || fail "eve saw no copies appear"
-((opened == 0)) || fail "eve read $opened copies of a file she may not read"
+copies_stay_closed_to "$eve" "$file"
 
 section "8. eve plants a copy in a setgid directory, which gives it the file's group"
 install -d -m 3777 -o root -g "$group" "$work/setgid"
@@ -480,10 +486,11 @@ setfacl -m "u:$mallory:---" "$file"
 "$safeini" set-int "$file" ABD Recompute 0 || fail "root's write failed"
 as "$bob" "$safeini" set-int "$file" ABD Recompute 1 || fail "bob's write failed"
 getfacl -p "$file" 2>/dev/null | grep -qx "user:$mallory:---" || fail "the access list was lost"
+copies_stay_closed_to "$mallory" "$file"
 as "$mallory" "$safeini" set-int "$file" ABD Recompute 5 2>/dev/null &&
   fail "mallory wrote a file whose access list shuts her out"
 [[ $("$safeini" get-int "$file" ABD Recompute 9) == 1 ]] || fail "the writes did not arrive"
-pass "user:$mallory:--- kept, her write refused"
+pass "user:$mallory:--- kept, on the file and its copies; her write refused"
 
 section "13. bob writes a group-writable file in a directory only root may write"
 install -d -m 0755 "$work/etc"

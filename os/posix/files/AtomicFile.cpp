@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "AccessLists.h"
 #include "DirectoryLock.h"
 #include "RandomNames.h"
 #include "UniqueFd.h"
@@ -152,17 +153,18 @@ int CopyExtendedAttributes(const FilePlace& place, const struct stat& existing, 
   return 0;
 }
 
-// Owner, permissions and extended attributes go over before the content, so the content is
-// never open to more accounts than the old file was. An owner we may not give away (EPERM),
-// or that this user namespace cannot name (EINVAL), stays ours.
+// Owner, extended attributes and permissions go over before the content, so the content is
+// never open to more accounts than the old file was; the access list goes before the bits,
+// which alone would open a named draft to the accounts the list shuts out. An owner we may not
+// give away (EPERM), or that this user namespace cannot name (EINVAL), stays ours.
 int Fill(const FilePlace& place, int fd, std::string_view content, const struct stat* existing) {
   if (existing) {
     if (::fchown(fd, existing->st_uid, existing->st_gid) != 0 && errno != EPERM &&
         errno != EINVAL) {
       return errno;
     }
-    if (::fchmod(fd, existing->st_mode & 07777) != 0) return errno;
     if (int error = CopyExtendedAttributes(place, *existing, fd)) return error;
+    if (::fchmod(fd, existing->st_mode & 07777) != 0) return errno;
   }
   return WriteAll(fd, content);
 }
@@ -293,10 +295,6 @@ std::string UndoHeader(const struct stat& file, std::size_t length) {
          std::to_string(file.st_ino) + " " + std::to_string(length) + "\n";
 }
 
-bool HasAccessList(int fd) {
-  return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0;
-}
-
 // Whether the copy `copy` may be put back into the file `file`: only when the account that
 // owns it may write the file itself, by the file's permission bits (root; the file's owner;
 // a member of the file's group when the group may write it; anybody when all may), and when
@@ -341,9 +339,11 @@ int KeepOldContent(const FilePlace& place, const std::string& old, const struct 
       return error;
     }
   }
-  const mode_t mode = ::fchown(undo.get(), static_cast<uid_t>(-1), file.st_gid) == 0
-                          ? file.st_mode & 0666
-                          : file.st_mode & 0600;
+  // The file's group and its access list, which may shut out members of that group, or else
+  // the writer alone: the copy is never open to an account the file is closed to.
+  const bool sharedAsTheFile = ::fchown(undo.get(), static_cast<uid_t>(-1), file.st_gid) == 0 &&
+                               CopyExtendedAttributes(place, file, undo.get()) == 0;
+  const mode_t mode = sharedAsTheFile ? file.st_mode & 0666 : file.st_mode & 0600;
   int error = ErrorOf(::fchmod(undo.get(), mode));
   if (!error) error = WriteAll(undo.get(), UndoHeader(file, old.size()));
   if (!error) error = WriteAll(undo.get(), old);
@@ -416,9 +416,9 @@ int WriteInPlace(const FilePlace& place, std::string_view content, const struct 
   if (kept != 0 && kept != EACCES && kept != EPERM) return kept;
   const std::size_t unchanged = CommonBeginning(old, content);
   int error = Overwrite(file.get(), content, unchanged);
-  // A write that failed goes back to the old content; failing that, the copy stays for the
-  // next writer.
-  if (error && Overwrite(file.get(), old, unchanged) != 0 && kept == 0) return error;
+  // A write that failed goes back to the old content; failing that, the copy, if one was
+  // made, stays for the next writer.
+  if (error && Overwrite(file.get(), old, unchanged) != 0) return error;
   if (kept == 0) {
     if (int discarded = Discard(place, undoName, undo.get()); !error) error = discarded;
   }
@@ -500,7 +500,7 @@ int FinishInterruptedWrite(const FilePlace& place) {
     }
     UniqueFd undo;
     std::string old;
-    if (!ReadCopy(place, undoName, status, HasAccessList(file.get()), undo, old)) continue;
+    if (!ReadCopy(place, undoName, status, posix::HasAccessList(file.get()), undo, old)) continue;
     if (int error = Overwrite(file.get(), old)) return error;
     return Discard(place, undoName, undo.get());
   }

@@ -46,12 +46,6 @@ int OpenRoot(bool absolute, UniqueFd& directory, std::string& walked) {
   return directory.valid() ? 0 : errno;
 }
 
-}  // namespace
-
-std::string WalkedText(const std::string& path);
-
-namespace {
-
 // The usual case in one call: a path whose directories hold no link, which the kernel walks
 // itself and refuses (ELOOP) at the first link, for the walk below to follow by the owner
 // rule. Returns 0 with `place` set; ELOOP, or ENOSYS where the kernel has no openat2, when the

@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "os/posix/files/AccessLists.h"
 #include "os/posix/files/RandomNames.h"
 
 namespace os::posix {
@@ -70,14 +70,6 @@ std::size_t CutPosition(const std::string& fileName, std::size_t limit) {
 // planted in the lock's place and meet at the same next candidate.
 bool Usable(const struct stat& status, mode_t mode, bool hasAccessList) {
   return S_ISREG(status.st_mode) && (status.st_mode & 07777) == mode && !hasAccessList;
-}
-
-bool HasAccessList(int fd) {
-  return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0;
-}
-
-bool HasAccessList(const std::string& path) {
-  return ::lgetxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
 }
 
 // 1 when the open descriptor `fd` is a usable lock file, 0 when it is not, -1 with errno set
