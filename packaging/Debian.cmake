@@ -1,8 +1,8 @@
-# The Debian package: the programs, their manual pages, bash completion for safeini and the
-# documents Debian asks of every package. Its dependencies are read from the binaries.
+# The Debian packages: the programs with their manual pages and bash completion for safeini,
+# the library, and its development files, each with the documents Debian asks of every
+# package. Their dependencies are read from the binaries.
 include(GNUInstallDirs)
 
-set(package_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
 set(packaging_out ${CMAKE_CURRENT_BINARY_DIR})
 
 # Debian wants manual pages and changelogs compressed, without a time stamp that would make

@@ -44,7 +44,8 @@ typedef enum safeini_status {
   SAFEINI_INI_ERROR = 1,
   /* A value that cannot be written in its text form (a date outside the years 1 to 9999). */
   SAFEINI_CONVERT_ERROR = 2,
-  /* Any other failure the unit reports: the lock, the file system. */
+  /* Any other failure the unit reports: the lock, the file system, a number read beyond the
+     range of a double. */
   SAFEINI_ERROR = 3,
   /* No memory for the call or its results. */
   SAFEINI_OUT_OF_MEMORY = 4,
