@@ -2,6 +2,7 @@
 // The error classes of the class library the program was written against: a root class
 // carrying a message, and classes derived from it that callers tell apart.
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -9,9 +10,14 @@
 
 class SAFEINI_EXPORT Exception : public std::exception {
  public:
-  explicit Exception(std::string message) : message_(std::move(message)) {}
+  // `code`: the system's error code of the failure, when the system reported one.
+  explicit Exception(std::string message, std::uint32_t code = 0)
+      : message_(std::move(message)), code_(code) {}
 
   const std::string& Message() const noexcept { return message_; }
+  // The system's error code of the failure; 0 when it did not come from the system. A chained
+  // copy keeps it.
+  std::uint32_t Code() const noexcept { return code_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
   // A copy of this error, of its own class, that carries another message.
@@ -22,6 +28,7 @@ class SAFEINI_EXPORT Exception : public std::exception {
 
  private:
   std::string message_;
+  std::uint32_t code_;
 };
 
 // Gives a derived class the copy-and-raise it needs to keep its identity through ChainError.

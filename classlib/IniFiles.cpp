@@ -9,8 +9,10 @@
 #include "FloatConversions.h"
 #include "FormatSettings.h"
 #include "IntConversions.h"
+#include "ProfileReads.h"
 #include "os/CodePage.h"
 #include "os/ProfileStorage.h"
+#include "os/SystemErrors.h"
 
 namespace {
 
@@ -23,8 +25,8 @@ constexpr std::uint32_t kValueBufferLength = 65535;
 void ReadNameList(const char* section, const std::string& fileName, TStrings& names) {
   for (std::uint32_t size = kNameListBufferLength;; size *= 2) {
     auto buffer = std::make_unique_for_overwrite<char[]>(size);
-    std::uint32_t length = os::Profile().GetPrivateProfileStringA(
-        section, nullptr, nullptr, buffer.get(), size, fileName.c_str());
+    std::uint32_t length =
+        ReadProfileString(section, nullptr, nullptr, buffer.get(), size, fileName);
     if (length + 2 >= size && size < (1u << 30)) continue;
     names.Clear();
     // The list is read by its length: a line "=x" is listed as an empty name, which would
@@ -43,7 +45,18 @@ void ReadNameList(const char* section, const std::string& fileName, TStrings& na
 }  // namespace
 
 void RaiseUnableToWrite(const std::string& fileName) {
-  throw EIniFileException("Unable to write to " + fileName);
+  throw EIniFileException("Unable to write to " + fileName, os::GetLastError());
+}
+
+std::uint32_t ReadProfileString(const char* section, const char* key, const char* defaultText,
+                                char* buffer, std::uint32_t size, const std::string& fileName) {
+  try {
+    return os::Profile().GetPrivateProfileStringA(section, key, defaultText, buffer, size,
+                                                  fileName.c_str());
+  } catch (const os::ProfileReadError& error) {
+    throw EIniFileException(os::SystemErrorText(error.Code()) + " -> Unable to read " + fileName,
+                            error.Code());
+  }
 }
 
 std::int32_t TCustomIniFile::ReadInt(const std::string& section, const std::string& key,
@@ -99,9 +112,8 @@ bool TCustomIniFile::HasKey(const std::string& section, const std::string& key) 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultText) {
   auto buffer = std::make_unique_for_overwrite<char[]>(kValueBufferLength);
-  std::uint32_t length = os::Profile().GetPrivateProfileStringA(
-      section.c_str(), key.c_str(), defaultText.c_str(), buffer.get(), kValueBufferLength,
-      FilePath.c_str());
+  std::uint32_t length = ReadProfileString(section.c_str(), key.c_str(), defaultText.c_str(),
+                                           buffer.get(), kValueBufferLength, FilePath);
   return std::string(buffer.get(), length);
 }
 
@@ -132,7 +144,9 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
 }
 
 void TIniFile::Flush() {
-  os::Profile().WritePrivateProfileStringA(nullptr, nullptr, nullptr, FilePath.c_str());
+  if (!os::Profile().WritePrivateProfileStringA(nullptr, nullptr, nullptr, FilePath.c_str())) {
+    RaiseUnableToWrite(FilePath);
+  }
 }
 
 namespace {

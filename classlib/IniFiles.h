@@ -10,7 +10,8 @@
 #include "Strings.h"
 #include "safeini/Export.h"
 
-// What a write the profile functions refuse raises.
+// What a write the profile functions refuse raises: the system's code of the refusal travels
+// with it.
 [[noreturn]] SAFEINI_EXPORT void RaiseUnableToWrite(const std::string& fileName);
 
 class SAFEINI_EXPORT TCustomIniFile {

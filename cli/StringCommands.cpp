@@ -43,13 +43,21 @@ const CommandGroup stringCommands(0, {
     {"delete", "FILE SECTION KEY", "delete the key with its companion keys", 3, 3, true,
      [](Invocation& call) {
        TSafeIniFile file(call.args[0]);
-       // The settings file never reports a refused deletion; a script must not be told that
-       // a key is gone while it is still there.
+       const std::string& section = call.args[1];
+       const std::string& key = call.args[2];
+       // A script must not be told that a key is gone while it is still there. The profile
+       // functions delete the first of a key's copies in a section, so each is deleted in
+       // turn; a copy that stays after its deletion reported success (one the engine does
+       // not match as the listing does, say) ends the command.
        LockEntry lock(file);
-       file.DeleteKey(call.args[1], call.args[2]);
-       if (file.HasKey(call.args[1], call.args[2])) {
-         throw Exception("Unable to delete key \"" + call.args[2] + "\" of section \"" +
-                         call.args[1] + "\": it is still in " + file.FilePath);
+       TStringList keys;
+       file.ReadSection(section, keys);
+       for (std::size_t copies = keys.Count(); file.HasKey(section, key); --copies) {
+         if (copies == 0) {
+           throw Exception("Unable to delete key \"" + key + "\" of section \"" + section +
+                           "\": it is still in " + file.FilePath);
+         }
+         file.DeleteKeyReporting(section, key);
        }
      }},
     {"erase", "FILE SECTION", "erase the section with all its keys", 2, 2, false,

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   } catch (const Exception& error) {
     std::cerr << error.Message() << '\n';
     status = kFailed;
-  } catch (const std::bad_alloc& error) {  // out of memory, or a file too large to hold
+  } catch (const std::bad_alloc& error) {  // out of memory
     std::cerr << error.what() << '\n';
     status = kFailed;
   }

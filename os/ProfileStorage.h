@@ -4,9 +4,27 @@
 // Both follow the same contract, so the layers above read alike on either platform.
 
 #include <cstdint>
+#include <exception>
+#include <string>
 #include <string_view>
 
 namespace os {
+
+// A read of a file that exists but could not be read: an I/O error, a file larger than the
+// storage reads, no memory or descriptors left. The profile functions report nothing of a
+// read, so it is raised: a file that failed to read must never pass for an empty one. A
+// missing file, or one this account may not read, reads as empty and raises nothing.
+class ProfileReadError : public std::exception {
+ public:
+  ProfileReadError(std::uint32_t code, std::string path) : code_(code), path_(std::move(path)) {}
+  std::uint32_t Code() const noexcept { return code_; }
+  const std::string& Path() const noexcept { return path_; }
+  const char* what() const noexcept override { return path_.c_str(); }
+
+ private:
+  std::uint32_t code_;
+  std::string path_;
+};
 
 class ProfileStorage {
  public:
@@ -18,13 +36,15 @@ class ProfileStorage {
   // key null: the section's key names; section null: all section names. Each name ends
   //   with a zero byte and one more zero closes the list. Returns the list's length without
   //   that last zero; when the list does not fit, returns size - 2 with the list cut there.
+  // Raises ProfileReadError for a file that exists but could not be read.
   virtual std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
                                                  const char* defaultText, char* buffer,
                                                  std::uint32_t size, const char* fileName) = 0;
 
   // section, key and text given: the key holds the text (created where missing).
   // text null: the key is deleted. key null: the section with all its keys is erased.
-  // all three null: the file's changes are made durable (flush).
+  // all three null: the file's changes are made durable (flush); a storage whose writes are
+  //   durable when they return writes again what a failure left in doubt.
   // Returns false on failure, with the reason in the last-error code.
   virtual bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
                                           const char* fileName) = 0;
@@ -42,8 +62,9 @@ class ProfileStorage {
   virtual bool CommitKeyGroup(const char* /*fileName*/) { return true; }
   virtual void EndKeyGroup(const char* /*fileName*/) {}
 
-  // Whether this process has changes of the file that a flush has yet to make durable. A
-  // storage that cannot tell says so.
+  // Whether this process has changes of the file that a flush has yet to make durable (or, for
+  // a storage whose writes are durable when they return, a change whose write failed after it
+  // reached the file's name). A storage that cannot tell says so.
   virtual bool HasUnflushedChanges(const char* /*fileName*/) { return true; }
 };
 

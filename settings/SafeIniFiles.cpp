@@ -10,6 +10,7 @@
 #include "WriteRetry.h"
 #include "classlib/Exceptions.h"
 #include "os/ProfileStorage.h"
+#include "os/SystemErrors.h"
 
 TSafeIniFile::TSafeIniFile(const std::string& fileName)
     : TIniFile(fileName),
@@ -69,15 +70,27 @@ void TSafeIniFile::WriteString(const std::string& section, const std::string& ke
 }
 
 void TSafeIniFile::DeleteKey(const std::string& section, const std::string& key) {
+  RemoveKey(section, key, false);
+}
+
+void TSafeIniFile::DeleteKeyReporting(const std::string& section, const std::string& key) {
+  RemoveKey(section, key, true);
+}
+
+void TSafeIniFile::RemoveKey(const std::string& section, const std::string& key, bool reporting) {
   WithContext("TSafeIniFile.DeleteKey", [&] {
     CheckSection(section);
     CheckKey(key);
     LockEntry lock(*this);
+    KeyGroup keys(FilePath);
     if (FPlainMode) {
       TIniFile::DeleteKey(section, key);
     } else {
-      KeyGroup keys(FilePath);
       RemoveValueKeys(section, key, true);
+    }
+    if (reporting) {
+      keys.Commit();
+    } else {
       keys.CommitUnexamined();
     }
     if (FAutoFlush) Flush();
@@ -88,7 +101,7 @@ void TSafeIniFile::EraseSection(const std::string& section) {
   WithContext("TSafeIniFile.EraseSection", [&] {
     CheckSection(section);
     LockEntry lock(*this);
-    TIniFile::EraseSection(section);
+    WithSystemReason([&] { TIniFile::EraseSection(section); });
     if (FAutoFlush) Flush();
   });
 }
@@ -116,7 +129,7 @@ void TSafeIniFile::ReadSectionNames(TStrings& sections) {
 
 void TSafeIniFile::Flush() {
   LockEntry lock(*this);
-  TIniFile::Flush();
+  WithSystemReason([&] { TIniFile::Flush(); });
 }
 
 // Flushes the file, retrying a refused flush like a refused key write.
@@ -124,7 +137,7 @@ void TSafeIniFile::FlushRetrying() {
   const TDateTime deadline = DeadlineAfter(WriteRetryWindowMs, Now());
   RetryUntil(deadline, [&] {
     if (!os::Profile().WritePrivateProfileStringA(nullptr, nullptr, nullptr, FilePath.c_str())) {
-      throw EIniFileException(messages::kFlushFailed + FilePath);
+      throw EIniFileException(messages::kFlushFailed + FilePath, os::GetLastError());
     }
   });
 }

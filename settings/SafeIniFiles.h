@@ -59,6 +59,11 @@ class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
   void ReadSectionValues(const std::string& section, TStrings& lines) override;
   void EraseSection(const std::string& section) override;
   void DeleteKey(const std::string& section, const std::string& key) override;
+  // DeleteKey for callers who must know that the key is gone: a refused deletion is retried
+  // like a refused write and then raises, with the system's reason, where DeleteKey keeps
+  // quiet.
+  void DeleteKeyReporting(const std::string& section, const std::string& key);
+  // Makes this object's changes durable; a failure raises, with the system's reason.
   void Flush() override;
 
   // Dates, times, date-times and numbers as texts in the forms of ValueFormats, through this
@@ -104,6 +109,7 @@ class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
   void CheckKey(const std::string& key) const;
   void CloseLockHandle();
   void FlushRetrying();
+  void RemoveKey(const std::string& section, const std::string& key, bool reporting);
 
   os::LockHandle FLockHandle = nullptr;
   bool FAutoFlush = false;

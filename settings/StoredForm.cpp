@@ -11,6 +11,7 @@
 #include "SafeIniFiles.h"
 #include "WriteRetry.h"
 #include "classlib/IntConversions.h"
+#include "classlib/ProfileReads.h"
 #include "os/CodePage.h"
 #include "os/ProfileStorage.h"
 
@@ -143,8 +144,8 @@ std::string TSafeIniFile::ReadKeyText(const std::string& section, const std::str
   // One buffer per thread: every read asks for the full length, and most keys are short.
   thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(ReadBufferLength);
   buffer[0] = '\0';
-  os::Profile().GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultText.c_str(),
-                                         buffer.get(), ReadBufferLength, FilePath.c_str());
+  ReadProfileString(section.c_str(), key.c_str(), defaultText.c_str(), buffer.get(),
+                    ReadBufferLength, FilePath);
   const std::string_view raw(buffer.get(), strnlen(buffer.get(), ReadBufferLength - 1));
   if (hash) *hash = TextHash(raw);
   return DecodeLineBreaks(raw);

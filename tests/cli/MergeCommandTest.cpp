@@ -9,6 +9,7 @@
 #include "SystemCodes.h"
 #include "Wine.h"
 #include "classlib/Exceptions.h"
+#include "os/SystemErrors.h"
 
 namespace {
 
@@ -135,8 +136,9 @@ TEST_F(Delete, ADeletionThatLeavesTheKeyFails) {
     RunCommand("delete", {path, "S", "K"});
     ADD_FAILURE() << "the key is still there";
   } catch (const Exception& error) {
-    EXPECT_EQ(error.Message(),
-              "Unable to delete key \"K\" of section \"S\": it is still in " + path);
+    EXPECT_EQ(error.Message(), "TSafeIniFile.DeleteKey -> " +
+                                   os::SystemErrorText(codes::kAccessDenied) +
+                                   " -> Unable to write to " + path);
   }
   EXPECT_EQ(FileText(), before);
 }

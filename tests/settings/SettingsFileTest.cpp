@@ -11,6 +11,7 @@
 #include "FaultyProfile.h"
 #include "SettingsFixture.h"
 #include "SystemCodes.h"
+#include "os/SystemErrors.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ TEST_F(SettingsFile, RefusedSectionEraseIsReported) {
   profile.FailNext(Target::SectionErases, codes::kAccessDenied);
   TSafeIniFile file(path);
   EXPECT_EQ(MessageOf([&] { file.EraseSection("S"); }),
-            "TSafeIniFile.EraseSection -> Unable to write to " + path);
+            "TSafeIniFile.EraseSection -> " + os::SystemErrorText(codes::kAccessDenied) +
+                " -> Unable to write to " + path);
   EXPECT_EQ(RawKey("S", "K"), "v");
 }
 
@@ -225,25 +227,14 @@ TEST_F(SettingsFile, LongNameListsAreComplete) {
   EXPECT_EQ(keys[2999], "key2999");
 }
 
-TEST_F(SettingsFile, DestructionFlushesAndSwallowsARefusal) {
-  FaultyProfile profile;
-  profile.FailNext(Target::Flushes, EIO);
-  {
-    TSafeIniFile file(path);
-    file.WriteString("S", "K", "v");
-    EXPECT_EQ(profile.Attempts(Target::Flushes), 0);
-  }
-  EXPECT_EQ(profile.Attempts(Target::Flushes), 1);
-  EXPECT_EQ(RawKey("S", "K"), "v");
-}
-
 // A flush without changes of this process would change nothing: the destructor then neither
 // flushes nor waits for the lock, here held by another thread.
 TEST_F(SettingsFile, DestructionWithNothingToFlushTakesNoLock) {
   SKIP_WHERE_KEYS_ARE_WRITTEN_ONE_BY_ONE();
   FaultyProfile profile;
   TSafeIniFile(path).WriteString("S", "K", "v");
-  EXPECT_EQ(profile.Attempts(Target::Flushes), 1);
+  // Durable when it returned: nothing is left for the destructor to flush either.
+  EXPECT_EQ(profile.Attempts(Target::Flushes), 0);
   auto reader = std::make_unique<TSafeIniFile>(path);
   EXPECT_EQ(reader->ReadString("S", "K", ""), "v");
 
@@ -263,7 +254,7 @@ TEST_F(SettingsFile, DestructionWithNothingToFlushTakesNoLock) {
   release.set_value();
   holder.join();
   destroyed.wait();
-  EXPECT_EQ(profile.Attempts(Target::Flushes), 1);
+  EXPECT_EQ(profile.Attempts(Target::Flushes), 0);
 }
 
 TEST_F(SettingsFile, AutoFlushFollowsEveryChange) {
@@ -274,10 +265,11 @@ TEST_F(SettingsFile, AutoFlushFollowsEveryChange) {
   file.DeleteKey("S", "K");
   file.EraseSection("S");
   EXPECT_EQ(profile.Attempts(Target::Flushes), 3);
-  // A refused flush after a delete or an erase goes unnoticed.
+  // A refused flush is a failed change, after a delete or an erase too.
   profile.FailNext(Target::Flushes, EIO, -1);
-  file.DeleteKey("S", "K");
-  file.EraseSection("S");
+  const std::string reason = " -> " + os::SystemErrorText(EIO) + " -> Unable to write to " + path;
+  EXPECT_EQ(MessageOf([&] { file.DeleteKey("S", "K"); }), "TSafeIniFile.DeleteKey" + reason);
+  EXPECT_EQ(MessageOf([&] { file.EraseSection("S"); }), "TSafeIniFile.EraseSection" + reason);
 }
 
 TEST_F(SettingsFile, ReadIntConversions) {

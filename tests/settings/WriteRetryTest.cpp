@@ -121,7 +121,8 @@ TEST_F(WriteRetry, RefusedFlushAfterAWriteIsRetriedThenReported) {
   profile.FailNext(Target::Flushes, codes::kDiskFull, -1);
   EXPECT_EQ(WriteMessage("v"), "TSafeIniFile.WriteString -> " + os::SystemErrorText(codes::kDiskFull) +
                                " -> Не удалось записать изменения в файл " + path);
-  EXPECT_EQ(profile.Attempts(Target::Flushes), 2);  // once in WriteString, once when freed
+  // Once in WriteString; the write itself was durable, so nothing is left when it is freed.
+  EXPECT_EQ(profile.Attempts(Target::Flushes), kKeysWrittenOneByOne ? 2 : 1);
   EXPECT_EQ(RawKey("S", "K"), "v");                 // the key stays written
 
   FaultyProfile busy;

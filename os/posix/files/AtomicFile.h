@@ -1,16 +1,14 @@
 #pragma once
-// Replacing a file's whole content so that every reader, and the file after a crash or a
-// kill at any instant, has either the old content or the new one. Usually the new content is
-// written beside the file and renamed over it. A writer that could not give the new file the
-// old one's owner, group and extended attributes, or a file with more than one name, is
-// written in place instead, as the Windows profile functions do, with the old content kept
-// beside it until the file holds all of the new, so that whoever comes next can finish a write
-// that was cut off. Every step acts relative to the directory that the walk of the file's
-// path opened.
+// Replacing a file's whole content so that every reader, and the file after a kill or a power
+// cut at any instant, has either the old content or the new one, and so that a write reported
+// done is on the disk. Usually the new content is written beside the file, made durable, and
+// renamed over it. A writer that could not give the new file the old one's owner, group and
+// extended attributes, or may not make a file in the directory, or a file with more than one
+// name, is written in place instead (InPlaceWrite.h). Every step acts relative to the
+// directory that the walk of the file's path opened.
 
 #include <sys/stat.h>
 
-#include <string>
 #include <string_view>
 
 #include "FilePaths.h"
@@ -22,28 +20,24 @@ namespace os::ini {
 // this is refused rather than read into memory.
 constexpr off_t kLargestFile = off_t{256} << 20;
 
+// What a write of a file's whole content came to.
+struct WriteOutcome {
+  // 0 when the new content is durable at the file's name; otherwise the errno value of the
+  // step that failed.
+  int error = 0;
+  // Whether the file's name shows the new content: on success, and after a failure to make it
+  // durable (a failed sync), when only writing it again can tell it is on the disk.
+  bool visible = false;
+  // Whether the file itself was written, keeping its inode.
+  bool inPlace = false;
+  struct stat written {};  // the file as it now stands, when visible; zero when unknown
+};
+
 // Puts `content` in place of the file at `place`. `existing` describes the file being
 // replaced, whose owner, group, permission bits, extended attributes (access lists among them)
 // and other names the file keeps; null for a new file, which gets 0666 less the umask. The
-// caller holds the directory lock and has finished any write cut off before. Returns 0 with
-// `written` describing the file as it now stands, or an errno value, the old file then being
-// untouched.
-int ReplaceFile(const FilePlace& place, std::string_view content, const struct stat* existing,
-                struct stat& written);
-
-// Finishes what writers of the file at `place` that were killed left: puts back the old
-// content of a write in place that was cut off, and removes new content never renamed into
-// place. The caller holds the directory lock. Returns 0 or an errno value.
-int FinishInterruptedWrite(const FilePlace& place);
-
-// For readers, who take no directory lock otherwise: finishes a cut-off write of the file at
-// `place` before it is read, when there is one and the directory lock can be had. A reader
-// that may not write the file leaves that to the next one who may. Returns whether there was
-// one, so that the reader looks at the file afresh.
-bool FinishInterruptedWriteBeforeReading(const FilePlace& place);
-
-// Makes the file's content and its name durable: fsync of the file, when there is one, and of
-// its directory. Returns 0 or an errno value.
-int SyncFile(const FilePlace& place);
+// caller holds the directory lock and has finished any write cut off before.
+WriteOutcome ReplaceFile(const FilePlace& place, std::string_view content,
+                         const struct stat* existing);
 
 }  // namespace os::ini

@@ -12,14 +12,17 @@ namespace os::ini {
 
 class DirectoryLock {
  public:
-  // Engine writers hold the lock for one file replacement, milliseconds; any account that may
-  // read the directory can take it, though, and keep it. A write never goes on without it, so
-  // after this long it fails, as long as the settings files' write retries last.
-  static constexpr std::chrono::milliseconds kLongestWait{1000};
+  // Engine writers hold the lock for one file replacement: milliseconds for a settings file of
+  // the usual size, seconds for one near the largest the engine writes, which a waiter may
+  // find several of ahead of it. Any account that may read the directory can take the lock,
+  // though, and keep it: a write never goes on without it, so after this long it fails.
+  static constexpr std::chrono::milliseconds kLongestWait{30000};
 
-  // Waits for the lock on the directory of `place`. Returns 0 when it is held, and also when
-  // this account may not open the directory for reading, and so may not lock it either.
-  // Otherwise an errno value: EWOULDBLOCK when someone keeps the lock for `longestWait`.
+  // Waits for the lock on the directory of `place`, in turn with the other waiters (the
+  // kernel's queue, never a poll that a busier process could win again and again). Returns 0
+  // when it is held, and also when this account may not open the directory for reading, and
+  // so may not lock it either. Otherwise an errno value: EWOULDBLOCK when someone keeps the
+  // lock for `longestWait`.
   int Acquire(const FilePlace& place, std::chrono::milliseconds longestWait = kLongestWait);
   bool Held() const { return fd_.valid(); }
 

@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <deque>
 #include <string_view>
+
+#include "os/posix/SystemCalls.h"
 
 namespace os::ini {
 
@@ -23,7 +24,7 @@ constexpr int kMaxLinkHops = 40;
 // through it.
 int MayFollow(int directory, const struct stat& link) {
   struct stat status {};
-  if (::fstat(directory, &status) != 0) return errno;
+  if (posix::Sys().fstat(directory, &status) != 0) return errno;
   const bool shared = (status.st_mode & S_ISVTX) && (status.st_mode & S_IWOTH);
   return !shared || link.st_uid == ::geteuid() || link.st_uid == status.st_uid ? 0 : EACCES;
 }
@@ -41,7 +42,7 @@ void PushComponents(std::string_view text, std::deque<std::string>& components) 
 }
 
 int OpenRoot(bool absolute, UniqueFd& directory, std::string& walked) {
-  directory = UniqueFd(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  directory = UniqueFd(posix::Sys().open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
   walked = absolute ? "" : ".";
   return directory.valid() ? 0 : errno;
 }
@@ -60,11 +61,11 @@ int OpenLinkFreePlace(const std::string& path, FilePlace& place) {
   open_how how{};
   how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
   how.resolve = RESOLVE_NO_SYMLINKS;
-  UniqueFd opened(static_cast<int>(RetryOnEintr(
-      [&] { return ::syscall(SYS_openat2, AT_FDCWD, directory.c_str(), &how, sizeof how); })));
+  UniqueFd opened(
+      RetryOnEintr([&] { return posix::Sys().openat2(AT_FDCWD, directory.c_str(), how); }));
   if (!opened.valid()) return errno;
   struct stat status {};
-  if (::fstatat(opened.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (posix::Sys().fstatat(opened.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return errno;
     place = {std::move(opened), name, WalkedText(path), std::nullopt};
     return 0;
@@ -100,19 +101,19 @@ int OpenPlace(const std::string& path, FilePlace& place) {
     components.pop_front();
     // O_PATH with O_NOFOLLOW opens a link itself: what is checked below is what was opened.
     UniqueFd entry(RetryOnEintr(
-        [&] { return ::openat(directory.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+        [&] { return posix::Sys().openat(directory.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0); }));
     struct stat status {};
     if (!entry.valid()) {
       if (errno != ENOENT || !components.empty()) return errno;
       place = {std::move(directory), name, walked + "/" + name, std::nullopt};
       return 0;
     }
-    if (::fstat(entry.get(), &status) != 0) return errno;
+    if (posix::Sys().fstat(entry.get(), &status) != 0) return errno;
     if (S_ISLNK(status.st_mode)) {
       if (++hops > kMaxLinkHops) return ELOOP;
       if (int error = MayFollow(directory.get(), status)) return error;
       char text[PATH_MAX];
-      const ssize_t length = ::readlinkat(entry.get(), "", text, sizeof text);
+      const ssize_t length = posix::Sys().readlinkat(entry.get(), "", text, sizeof text);
       if (length < 0) return errno;
       if (static_cast<std::size_t>(length) == sizeof text) return ENAMETOOLONG;
       const std::string_view linked(text, static_cast<std::size_t>(length));
@@ -135,7 +136,8 @@ int OpenPlace(const std::string& path, FilePlace& place) {
 
 int RefreshStatus(FilePlace& place) {
   struct stat status {};
-  if (::fstatat(place.directory.get(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (posix::Sys().fstatat(place.directory.get(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+      0) {
     place.status = status;
     return 0;
   }
@@ -145,7 +147,7 @@ int RefreshStatus(FilePlace& place) {
 
 int OpenDirectoryForReading(const FilePlace& place) {
   return RetryOnEintr(
-      [&] { return ::openat(place.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+      [&] { return posix::Sys().openat(place.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
 }
 
 }  // namespace os::ini

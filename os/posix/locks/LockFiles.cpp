@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "os/posix/SystemCalls.h"
 #include "os/posix/files/AccessLists.h"
 #include "os/posix/files/RandomNames.h"
 
@@ -76,7 +77,7 @@ bool Usable(const struct stat& status, mode_t mode, bool hasAccessList) {
 // when that cannot be told. Sets `opened` to the file.
 int IsUsable(int fd, mode_t mode, FileId& opened) {
   struct stat status {};
-  if (::fstat(fd, &status) != 0) return -1;
+  if (Sys().fstat(fd, &status) != 0) return -1;
   opened = {status.st_dev, status.st_ino};
   return Usable(status, mode, HasAccessList(fd)) ? 1 : 0;
 }
@@ -86,7 +87,7 @@ int IsUsable(int fd, mode_t mode, FileId& opened) {
 // files, say) is an error, not a reason to go elsewhere.
 bool UnusableForAll(const std::string& path, mode_t mode) {
   struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && !Usable(status, mode, HasAccessList(path));
+  return Sys().lstat(path.c_str(), &status) == 0 && !Usable(status, mode, HasAccessList(path));
 }
 
 // Whether an open of a lock file failed because of another account: its owner holds a lease on
@@ -99,7 +100,7 @@ bool HeldByLease(int error) {
 // Whether the entry at `path` is passed over by whoever comes to it now.
 bool PassedOver(const std::string& path, mode_t mode) {
   if (UnusableForAll(path, mode)) return true;
-  const int fd = ::open(path.c_str(), kOpenFlags);
+  const int fd = Sys().open(path.c_str(), kOpenFlags, 0);
   if (fd >= 0) {
     ::close(fd);
     return false;
@@ -117,18 +118,18 @@ int PublishLockFile(const std::string& directory, const std::string& path, mode_
                     FileId& opened) {
   for (;;) {
     const std::string draft = directory + "/" + std::string(kDraftPrefix) + RandomHexDigits();
-    int fd = ::open(draft.c_str(), kOpenFlags | O_CREAT | O_EXCL, mode);
+    int fd = Sys().open(draft.c_str(), kOpenFlags | O_CREAT | O_EXCL, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return -1;
     }
     struct stat status {};
-    int result = ::fchmod(fd, mode);
-    if (result == 0) result = ::fstat(fd, &status);
-    if (result == 0) result = ::link(draft.c_str(), path.c_str());
+    int result = Sys().fchmod(fd, mode);
+    if (result == 0) result = Sys().fstat(fd, &status);
+    if (result == 0) result = Sys().link(draft.c_str(), path.c_str());
     opened = {status.st_dev, status.st_ino};
     const int error = errno;
-    ::unlink(draft.c_str());
+    Sys().unlink(draft.c_str());
     if (result == 0) return fd;
     ::close(fd);
     errno = error;
@@ -143,7 +144,7 @@ int OpenCandidate(const std::string& directory, const std::string& path, mode_t 
   for (;;) {
     // Open first and create only what is missing: with fs.protected_regular an O_CREAT open of
     // another account's file in a sticky directory fails even though the file exists.
-    int fd = ::open(path.c_str(), kOpenFlags);
+    int fd = Sys().open(path.c_str(), kOpenFlags, 0);
     if (fd >= 0) {
       const int usable = IsUsable(fd, mode, opened);
       const int error = errno;
@@ -210,7 +211,7 @@ Standing StandingOf(const FileId& opened, const std::string& directory, const st
   // When the place still names the opened file, what lstat says of it is the file's present
   // owner and bits.
   struct stat named {};
-  if (::lstat((directory + "/" + chosen).c_str(), &named) != 0 || named.st_dev != opened.device ||
+  if (Sys().lstat((directory + "/" + chosen).c_str(), &named) != 0 || named.st_dev != opened.device ||
       named.st_ino != opened.inode || !Usable(named, mode, false)) {
     return Standing::kMoved;
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LockFiles.h"
+#include "os/posix/SystemCalls.h"
 
 namespace os::posix {
 
@@ -25,7 +26,7 @@ std::string KeyOf(const std::string& directory, const std::string& fileName) {
 
 void LetGo(ProcessLock& entry) {
   if (entry.guard >= 0) close(std::exchange(entry.guard, -1));
-  flock(entry.fd, LOCK_UN);
+  Sys().flock(entry.fd, LOCK_UN);
   entry.owner = {};
   entry.entries = 0;
   entry.released.notify_one();
@@ -221,12 +222,12 @@ int TakeProcessLock(ProcessLock& entry) {
   Standing standing;
   for (;;) {
     int result;
-    while ((result = flock(entry.fd, LOCK_EX)) != 0 && errno == EINTR) {
+    while ((result = Sys().flock(entry.fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
     if (result != 0) return errno;
     standing = StandingOf(entry.opened, entry.directory, entry.fileName, entry.chosen, entry.mode);
     if (standing != Standing::kMoved) break;
-    flock(entry.fd, LOCK_UN);
+    Sys().flock(entry.fd, LOCK_UN);
     if (int error = Reopen(entry)) return error;
   }
   // Whoever could be on another place than this process takes the guard too: a holder of a

@@ -12,7 +12,6 @@
 #include <deque>
 #include <list>
 #include <mutex>
-#include <new>
 #include <thread>
 #include <unordered_set>
 
@@ -23,9 +22,11 @@
 #include "Utf16File.h"
 #include "os/ProfileStorage.h"
 #include "os/SystemErrors.h"
+#include "os/posix/SystemCalls.h"
 #include "os/posix/files/AtomicFile.h"
 #include "os/posix/files/DirectoryLock.h"
 #include "os/posix/files/FilePaths.h"
+#include "os/posix/files/UndoCopies.h"
 
 namespace os {
 
@@ -62,18 +63,22 @@ std::string_view DefaultText(const char* text) {
   return result;
 }
 
-// A settings file larger than the engine reads: refused as memory it will not take, naming
-// the file, so that the caller fails with a clear message instead of reading a default.
-class FileTooLarge : public std::bad_alloc {
- public:
-  explicit FileTooLarge(const std::string& path)
-      : message_(path + ": " + SystemErrorText(EFBIG) + " (settings files hold at most " +
-                 std::to_string(kLargestFile >> 20) + " MiB)") {}
-  const char* what() const noexcept override { return message_.c_str(); }
-
- private:
-  std::string message_;
-};
+// Failures to read that leave the file as good as absent for this account: nothing there, or
+// nothing it may read. Any other failure is raised, never taken for an empty file.
+bool ReadsAsMissing(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case EISDIR:
+    case ENAMETOOLONG:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // After a write of this many bytes of values, the memory its copies took is handed back.
 constexpr std::size_t kLongWriteBytes = 1 << 20;
@@ -136,8 +141,10 @@ class PosixProfile final : public ProfileStorage {
 
   std::mutex mutex_;  // guards everything below; held across a whole write
   TextCache cache_;
-  std::list<Group> groups_;                    // a few at most: one or two per thread at work
-  std::unordered_set<std::string> unflushed_;  // files this process changed since their flush
+  std::list<Group> groups_;  // a few at most: one or two per thread at work
+  // Files whose content this process put at their name by a write that then failed to make
+  // it durable: only writing it again can tell that it is on the disk.
+  std::unordered_set<std::string> undurable_;
 };
 
 PosixProfile::Group* PosixProfile::FindGroup(std::string_view path) {
@@ -155,7 +162,7 @@ std::shared_ptr<const IniText> PosixProfile::Current(const std::string& path) {
     // A file this process has read, still as it was: lstat finds its status in one call. The
     // entry was read through a walk of the same path, and the signature shows the content that
     // walk read, so this shows nothing that was not shown before, whatever lies on the way now.
-    if (struct stat status{}; ::lstat(path.c_str(), &status) == 0) {
+    if (struct stat status{}; posix::Sys().lstat(path.c_str(), &status) == 0) {
       if (std::shared_ptr<const IniText> known = cache_.Settled(WalkedText(path), status)) {
         if (!group) return known;
         group->base = std::move(known);
@@ -167,10 +174,12 @@ std::shared_ptr<const IniText> PosixProfile::Current(const std::string& path) {
     // A path that cannot be walked (a missing directory, a link that may not be followed)
     // reads as a missing file.
     FilePlace place;
-    const bool walked = OpenPlace(path, place) == 0;
+    const int walk = OpenPlace(path, place);
+    if (walk && !ReadsAsMissing(walk)) throw ProfileReadError(static_cast<std::uint32_t>(walk), path);
+    const bool walked = walk == 0;
     if (!walked) place = {};
     guard.lock();
-    LoadedFile file;  // a file that cannot be read reads as a missing one
+    LoadedFile file;
     // Every text the cache holds was read after a look for a cut-off write, and such a
     // write changes the file's times: a file that still matches a settled entry has none to
     // finish, and costs no look.
@@ -180,7 +189,9 @@ std::shared_ptr<const IniText> PosixProfile::Current(const std::string& path) {
       if (FinishInterruptedWriteBeforeReading(place)) RefreshStatus(place);
       guard.lock();
     }
-    if (cache_.Load(place, file) == EFBIG) throw FileTooLarge(path);
+    if (int error = cache_.Load(place, file); error && !ReadsAsMissing(error)) {
+      throw ProfileReadError(static_cast<std::uint32_t>(error), path);
+    }
     if (!group) return file.text;
     group->base = std::move(file.text);
   }
@@ -294,7 +305,8 @@ void PosixProfile::EndKeyGroup(const char* fileName) {
 }
 
 // Puts the changes into the file's current content, so that what other writers put there
-// meanwhile stays, and replaces the file once.
+// meanwhile stays, and replaces the file once. A file whose last write failed to become
+// durable is written again even when the changes change nothing.
 int PosixProfile::Write(const std::string& path, const Changes& changes) {
   FilePlace place;
   if (int error = OpenPlace(path, place)) return error;
@@ -311,13 +323,14 @@ int PosixProfile::Write(const std::string& path, const Changes& changes) {
     LoadedFile file;
     if (int error = cache_.Load(place, file)) return error;
     std::optional<std::string> edited = Edited(*file.text, changes.begin(), changes.end());
-    if (!edited) return 0;
+    const bool again = undurable_.contains(place.path);
+    if (!edited && !again) return 0;
     // Renaming over a read-only file would succeed; the write must fail as it does on Windows.
-    if (file.status && ::faccessat(place.directory.get(), place.name.c_str(), W_OK,
-                                   AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+    if (file.status && posix::Sys().faccessat(place.directory.get(), place.name.c_str(), W_OK,
+                                              AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
       return errno;
     }
-    next = std::move(*edited);
+    next = edited ? std::move(*edited) : std::string(file.text->View());
     if (static_cast<off_t>(next.size()) > kLargestFile) return EFBIG;
     existing = file.status;
     unicode = file.unicode;
@@ -329,38 +342,39 @@ int PosixProfile::Write(const std::string& path, const Changes& changes) {
     utf16 = EncodeUtf16File(next);
     if (!utf16 || (existing && existing->st_size % 2 != 0)) return EILSEQ;
   }
-  struct stat written {};
-  if (int error =
-          ReplaceFile(place, unicode ? *utf16 : next, existing ? &*existing : nullptr, written)) {
-    return error;
+  const WriteOutcome outcome =
+      ReplaceFile(place, unicode ? *utf16 : next, existing ? &*existing : nullptr);
+  if (outcome.visible) cache_.Adopt(place.path, std::move(next), outcome.written, unicode);
+  if (outcome.error) {
+    if (outcome.visible) undurable_.insert(place.path);
+    return outcome.error;
   }
-  cache_.Adopt(place.path, std::move(next), written, unicode);
-  unflushed_.insert(place.path);
+  undurable_.erase(place.path);
   return 0;
 }
 
-// Only this process's own changes wait for a flush, as on Windows: each reached the file at
-// once, and what other processes wrote is theirs to flush. A file without changes costs no
-// fsync, which would wait for the disk all the same.
+// Writes are durable when they return; what a flush has left to do is to write again a file
+// whose write failed after it reached the file's name, since a second sync after a failed one
+// says nothing of the data the first dropped.
 int PosixProfile::Flush(const std::string& path) {
   FilePlace place;
   if (int error = OpenPlace(path, place)) return error;
-  std::lock_guard guard(mutex_);
-  if (!unflushed_.contains(place.path)) return 0;
-  if (int error = SyncFile(place)) return error;
-  unflushed_.erase(place.path);
-  return 0;
+  {
+    std::lock_guard guard(mutex_);
+    if (!undurable_.contains(place.path)) return 0;
+  }
+  return Write(path, {});
 }
 
 bool PosixProfile::HasUnflushedChanges(const char* fileName) {
   {
     std::lock_guard guard(mutex_);
-    if (unflushed_.empty()) return false;
+    if (undurable_.empty()) return false;
   }
   FilePlace place;
   if (OpenPlace(fileName ? fileName : "", place) != 0) return true;
   std::lock_guard guard(mutex_);
-  return unflushed_.contains(place.path);
+  return undurable_.contains(place.path);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "Utf16File.h"
 #include "os/posix/files/AtomicFile.h"
+#include "os/posix/SystemCalls.h"
 #include "os/posix/files/UniqueFd.h"
 
 namespace os::ini {
@@ -47,7 +48,7 @@ int ReadAll(int fd, std::string& text) {
   std::size_t filled = 0;
   while (filled < text.size()) {
     ssize_t got =
-        RetryOnEintr([&] { return ::read(fd, text.data() + filled, text.size() - filled); });
+        RetryOnEintr([&] { return posix::Sys().read(fd, text.data() + filled, text.size() - filled); });
     if (got < 0) return errno;
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
@@ -62,19 +63,19 @@ int ReadFile(const FilePlace& place, std::string& text, struct stat& status) {
   // O_NONBLOCK: should a FIFO take the file's place after the walk, the open must not hang;
   // O_NOFOLLOW: nor may a link that took it lead elsewhere.
   UniqueFd fd(RetryOnEintr([&] {
-    return ::openat(place.directory.get(), place.name.c_str(),
-                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    return posix::Sys().openat(place.directory.get(), place.name.c_str(),
+                               O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0);
   }));
   if (!fd.valid()) return errno == ELOOP ? EACCES : errno;
   for (int attempt = 1;; ++attempt) {
-    if (::fstat(fd.get(), &status) != 0) return errno;
+    if (posix::Sys().fstat(fd.get(), &status) != 0) return errno;
     if (!S_ISREG(status.st_mode)) return EACCES;
     if (status.st_size > kLargestFile) return EFBIG;
     text.resize(static_cast<std::size_t>(status.st_size));
-    if (::lseek(fd.get(), 0, SEEK_SET) < 0) return errno;
+    if (posix::Sys().lseek(fd.get(), 0, SEEK_SET) < 0) return errno;
     if (int error = ReadAll(fd.get(), text)) return error;
     struct stat after {};
-    if (::fstat(fd.get(), &after) != 0) return errno;
+    if (posix::Sys().fstat(fd.get(), &after) != 0) return errno;
     if (FileSignature::Of(after) == FileSignature::Of(status) || attempt == kReadAttempts) {
       return 0;
     }
@@ -129,11 +130,12 @@ std::shared_ptr<const IniText> TextCache::Settled(const std::string& path,
   return Knows(path, status) ? entries_.front().text : nullptr;  // Knows put it first
 }
 
-// Trusted at once: the engine's writers replace the file under the directory lock, so the
-// next change brings a new inode; only a program racing this very write could go unseen.
+// Settled like a text read: a writer in place, who keeps the inode, may change the file again
+// within the clock tick of this write, and a change of the same size would then keep the
+// signature.
 void TextCache::Adopt(const std::string& path, std::string text, const struct stat& status,
                       bool unicode) {
-  Store({path, FileSignature::Of(status), true, unicode,
+  Store({path, FileSignature::Of(status), IsSettled(status.st_ctim), unicode,
          std::make_shared<const IniText>(std::move(text))});
 }
 

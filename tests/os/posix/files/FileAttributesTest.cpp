@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <new>
 #include <string>
 #include <thread>
 
@@ -163,13 +162,18 @@ TEST_F(EngineTest, ExtendedAttributesKept) {
   EXPECT_STREQ(value, "kept");
 }
 
-// A file beyond the largest the engine reads is refused, whole: a read fails as memory that
-// will not be taken, a write fails with EFBIG, and the file stays as it was.
+// A file beyond the largest the engine reads is refused, whole: a read raises EFBIG, never
+// passing for an empty file, a write fails with EFBIG, and the file stays as it was.
 TEST_F(EngineTest, FilesOverTheLimitAreRefused) {
   Given("[s]\r\nk=0\r\n");
   ASSERT_EQ(truncate(Path().c_str(), os::ini::kLargestFile + 1), 0);
   const struct stat before = StatusOf(Path());
-  EXPECT_THROW(Call("s", "k"), std::bad_alloc);
+  try {
+    Call("s", "k");
+    ADD_FAILURE() << "read as if empty";
+  } catch (const os::ProfileReadError& error) {
+    EXPECT_EQ(error.Code(), static_cast<std::uint32_t>(EFBIG));
+  }
   const WriteResult result = Write("s", "k", "1");
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error, static_cast<std::uint32_t>(EFBIG));
@@ -282,12 +286,21 @@ TEST_F(EngineTest, PlantedNamesBesideTheFileBlockNothing) {
   EXPECT_EQ(ReadFileBytes(dir_.File(".test.ini.tmp")), "planted");
 }
 
-// New content that a killed writer named but never renamed into place goes with the next write.
+// New content that a killed writer named but never renamed into place goes with the next
+// write, found where it is without listing the directory.
 TEST_F(EngineTest, LeftoverOfAKilledWriterRemoved) {
-  WriteFileBytes(dir_.File(".test.ini.0123456789abcdef.tmp"), "leftover");
+  WriteFileBytes(dir_.File(".test.ini.new"), "leftover");
   ASSERT_TRUE(Write("s", "k", "v").ok);
   EXPECT_EQ(Bytes(), "[s]\r\nk=v\r\n");
   EXPECT_EQ(EntriesIn(dir_.Path()), 1u);
+}
+
+// What this account cannot clear from the draft's name sends the draft elsewhere.
+TEST_F(EngineTest, DraftNameThatCannotBeClearedBlocksNothing) {
+  std::filesystem::create_directories(dir_.Path() / ".test.ini.new" / "inside");
+  ASSERT_TRUE(Write("s", "k", "v").ok);
+  EXPECT_EQ(Bytes(), "[s]\r\nk=v\r\n");
+  EXPECT_EQ(EntriesIn(dir_.Path()), 2u);
 }
 
 }  // namespace

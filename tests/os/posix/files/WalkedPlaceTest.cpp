@@ -14,6 +14,7 @@
 
 #include "EngineTest.h"
 #include "os/posix/files/AtomicFile.h"
+#include "os/posix/files/UndoCopies.h"
 #include "os/posix/files/FilePaths.h"
 
 namespace {
@@ -50,8 +51,7 @@ class SwappedDirectoryTest : public EngineTest {
 
 TEST_F(SwappedDirectoryTest, ReplacementLandsInTheWalkedDirectory) {
   WalkThenSwap();
-  struct stat written {};
-  ASSERT_EQ(os::ini::ReplaceFile(place_, "[s]\r\nk=new\r\n", &*place_.status, written), 0);
+  ASSERT_EQ(os::ini::ReplaceFile(place_, "[s]\r\nk=new\r\n", &*place_.status).error, 0);
   ExpectOnlyTheWalkedFileIs("[s]\r\nk=new\r\n");
 }
 
@@ -59,8 +59,7 @@ TEST_F(SwappedDirectoryTest, ReplacementLandsInTheWalkedDirectory) {
 TEST_F(SwappedDirectoryTest, WriteInPlaceLandsInTheWalkedDirectory) {
   ASSERT_EQ(link(dir_.File("sub/test.ini").c_str(), dir_.File("second.ini").c_str()), 0);
   WalkThenSwap();
-  struct stat written {};
-  ASSERT_EQ(os::ini::ReplaceFile(place_, "[s]\r\nk=new\r\n", &*place_.status, written), 0);
+  ASSERT_EQ(os::ini::ReplaceFile(place_, "[s]\r\nk=new\r\n", &*place_.status).error, 0);
   ExpectOnlyTheWalkedFileIs("[s]\r\nk=new\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "elsewhere" / ".test.ini.undo"));
 }

@@ -192,13 +192,11 @@ TEST_F(KeyGroupTest, ReadsSeeOneVersionAndTheCommitKeepsOthersWrites) {
   EXPECT_EQ(Bytes(), "[S]\r\nk=new\r\nother=theirs\r\n");
 }
 
-TEST_F(KeyGroupTest, UnflushedChangesAreKnownPerFile) {
-  const std::string other = dir_.File("other.ini");
+// A write is durable when it returns: nothing waits for a flush.
+TEST_F(KeyGroupTest, WritesLeaveNothingToFlush) {
   ASSERT_TRUE(Write("S", "k", "v").ok);
-  EXPECT_TRUE(Engine().HasUnflushedChanges(Path().c_str()));
-  EXPECT_FALSE(Engine().HasUnflushedChanges(other.c_str()));
-  ASSERT_TRUE(Write(nullptr, nullptr, nullptr).ok);
   EXPECT_FALSE(Engine().HasUnflushedChanges(Path().c_str()));
+  ASSERT_TRUE(Write(nullptr, nullptr, nullptr).ok);
 }
 
 }  // namespace

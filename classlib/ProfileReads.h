@@ -1,0 +1,11 @@
+#pragma once
+// Reads through the profile functions, for the INI classes and the settings unit built on them.
+
+#include <cstdint>
+#include <string>
+
+// GetPrivateProfileStringA of the file `fileName`. A file that exists but could not be read
+// raises EIniFileException, with the system's reason and code, instead of passing for an
+// empty one.
+std::uint32_t ReadProfileString(const char* section, const char* key, const char* defaultText,
+                                char* buffer, std::uint32_t size, const std::string& fileName);

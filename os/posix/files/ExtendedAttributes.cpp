@@ -1,0 +1,68 @@
+#include "ExtendedAttributes.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <string>
+
+#include "FileIo.h"
+#include "UniqueFd.h"
+#include "os/posix/SystemCalls.h"
+
+namespace os::ini {
+
+namespace {
+
+// Reads an extended attribute, or the list of their names, by `get` (a call of the getxattr
+// family), whose size may change between the two calls.
+template <class Get>
+int ReadAttribute(Get get, std::string& value) {
+  for (;;) {
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0) return errno;
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got = get(value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
+  }
+}
+
+}  // namespace
+
+// The old file is reached through an O_PATH descriptor, which needs no permission to read it.
+int CopyExtendedAttributes(const FilePlace& place, const struct stat& existing, int to) {
+  UniqueFd from(RetryOnEintr([&] {
+    return posix::Sys().openat(place.directory.get(), place.name.c_str(),
+                               O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+  }));
+  struct stat status {};
+  if (!from.valid() || posix::Sys().fstat(from.get(), &status) != 0 ||
+      !SameFile(status, existing)) {
+    return kAttributesNotCopied;
+  }
+  const std::string self = PathOf(from.get());
+  std::string names;
+  if (ReadAttribute([&](char* list,
+                        std::size_t size) { return posix::Sys().listxattr(self.c_str(), list, size); },
+                    names) != 0) {
+    return errno == ENOTSUP ? 0 : kAttributesNotCopied;
+  }
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const char* name = names.c_str() + at;
+    std::string value;
+    if (ReadAttribute(
+            [&](char* bytes, std::size_t size) {
+              return posix::Sys().getxattr(self.c_str(), name, bytes, size);
+            },
+            value) != 0 ||
+        posix::Sys().fsetxattr(to, name, value.data(), value.size(), 0) != 0) {
+      return kAttributesNotCopied;
+    }
+  }
+  return 0;
+}
+
+}  // namespace os::ini

@@ -1,0 +1,45 @@
+#pragma once
+// Whole reads and writes through a descriptor, and the steps that make a file's content and
+// its name durable.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+#include "FilePaths.h"
+
+namespace os::ini {
+
+// 0 for a call's result of 0, otherwise errno.
+int ErrorOf(int result);
+
+bool SameFile(const struct stat& a, const struct stat& b);
+
+// A path by which calls that take no descriptor reach the open file `fd`.
+std::string PathOf(int fd);
+
+// Writes all of `content` at the descriptor's offset. Returns 0 or an errno value.
+int WriteAll(int fd, std::string_view content);
+// Writes all of `content` at `offset`. Returns 0 or an errno value.
+int WriteAllAt(int fd, std::string_view content, off_t offset);
+// Reads from the descriptor's offset to the end of the file. Returns 0 or an errno value.
+int ReadAll(int fd, std::string& content);
+
+// Makes a file's data and attributes durable. Returns 0 or an errno value.
+int Sync(int fd);
+
+// Makes the names in the directory of `place` durable. Returns 0 or an errno value; a file
+// system that cannot sync a directory (EINVAL) makes its renames durable by itself.
+int SyncDirectory(const FilePlace& place);
+
+}  // namespace os::ini
+
+namespace os::ini {
+
+// Writes `content` over the file open at `fd`, whose first `unchanged` bytes hold the
+// beginning of `content` already, cuts the file there and makes it durable. Returns 0 or an
+// errno value.
+int Overwrite(int fd, std::string_view content, std::size_t unchanged = 0);
+
+}  // namespace os::ini
