@@ -21,10 +21,20 @@ void SystemCallFaults::FailFrom(int first, int code, bool fromThenOn) {
   fromThenOn_ = fromThenOn;
 }
 
+void SystemCallFaults::FailEvery(const std::string& name, int code, int passing, int times) {
+  failingName_ = name;
+  code_ = code;
+  passing_ = passing;
+  times_ = times;
+}
+
 bool SystemCallFaults::Fails(const char* name) {
   names_.emplace_back(name);
   const int n = Calls();
-  if (first_ == 0 || n < first_ || (n > first_ && !fromThenOn_)) return false;
+  const bool chosen = failingName_.empty()
+                          ? first_ != 0 && (n == first_ || (n > first_ && fromThenOn_))
+                          : failingName_ == name && passing_-- <= 0 && times_-- != 0;
+  if (!chosen) return false;
   failed_.push_back(n);
   errno = code_;
   return true;
@@ -131,9 +141,11 @@ off_t SystemCallFaults::lseek(int fd, off_t offset, int whence) {
 }
 
 int SystemCallFaults::fsync(int fd) {
-  const int result = Pass("fsync", [&] { return real_.fsync(fd); });
-  if (result == 0 && (Watched(fd) || IsWatchedDirectory(fd))) {
-    Record({DiskEvent::Kind::Sync, Watched(fd) ? Watched(fd) : directory_, 0, {}, {}, {}});
+  const bool directory = IsWatchedDirectory(fd);
+  const int result =
+      Pass(directory ? "fsync(directory)" : "fsync", [&] { return real_.fsync(fd); });
+  if (result == 0 && (Watched(fd) || directory)) {
+    Record({DiskEvent::Kind::Sync, directory ? directory_ : Watched(fd), 0, {}, {}, {}});
   }
   return result;
 }

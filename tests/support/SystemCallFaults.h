@@ -31,7 +31,14 @@ class SystemCallFaults final : public os::posix::SystemCalls {
   // Makes the call numbered `first` (counting every call from 1) fail with `code`, and every
   // later one too when `fromThenOn`.
   void FailFrom(int first, int code, bool fromThenOn);
-  void StopFailing() { first_ = 0; }
+  // Makes the calls named `name` fail with `code`: after the first `passing` of them, the
+  // next `times` (every one when negative). The names are the calls' own ("read", "fsync",
+  // ...), but for "fsync(directory)", a sync of the watched directory.
+  void FailEvery(const std::string& name, int code, int passing = 0, int times = -1);
+  void StopFailing() {
+    first_ = 0;
+    failingName_.clear();
+  }
 
   int Calls() const { return static_cast<int>(names_.size()); }
   // The name of the `n`th call (from 1), for messages.
@@ -102,6 +109,9 @@ class SystemCallFaults final : public os::posix::SystemCalls {
   std::vector<int> failed_;
   std::vector<DiskEvent> events_;
   int first_ = 0;
+  std::string failingName_;
+  int passing_ = 0;
+  int times_ = 0;
   int code_ = 0;
   bool fromThenOn_ = false;
   os::posix::ScopedSystemCalls installed_{*this};

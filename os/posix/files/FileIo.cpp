@@ -1,7 +1,10 @@
 #include "FileIo.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 
+#include "AtomicFile.h"
 #include "UniqueFd.h"
 #include "os/posix/SystemCalls.h"
 
@@ -49,6 +52,57 @@ int ReadAll(int fd, std::string& content) {
     if (got == 0) return 0;
     content.append(block, static_cast<std::size_t>(got));
   }
+}
+
+namespace {
+
+// A file read while another process rewrites it in place is read again, a few times at most.
+constexpr int kReadAttempts = 5;
+
+// Reads into all of `text`, shortened to what the file held.
+int ReadInto(int fd, std::string& text) {
+  std::size_t filled = 0;
+  while (filled < text.size()) {
+    const ssize_t got = RetryOnEintr(
+        [&] { return posix::Sys().read(fd, text.data() + filled, text.size() - filled); });
+    if (got < 0) return errno;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  text.resize(filled);
+  return 0;
+}
+
+bool SameContent(const struct stat& a, const struct stat& b) {
+  return SameFile(a, b) && a.st_size == b.st_size && SameTime(a.st_mtim, b.st_mtim) &&
+         SameTime(a.st_ctim, b.st_ctim);
+}
+
+}  // namespace
+
+int ReadWholeFile(const FilePlace& place, std::string& text, struct stat& status) {
+  // O_NONBLOCK: should a FIFO take the file's place after the walk, the open must not hang;
+  // O_NOFOLLOW: nor may a link that took it lead elsewhere.
+  UniqueFd fd(RetryOnEintr([&] {
+    return posix::Sys().openat(place.directory.get(), place.name.c_str(),
+                               O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0);
+  }));
+  if (!fd.valid()) return errno == ELOOP ? EACCES : errno;
+  for (int attempt = 1;; ++attempt) {
+    if (posix::Sys().fstat(fd.get(), &status) != 0) return errno;
+    if (!S_ISREG(status.st_mode)) return EACCES;
+    if (status.st_size > kLargestFile) return EFBIG;
+    text.resize(static_cast<std::size_t>(status.st_size));
+    if (posix::Sys().lseek(fd.get(), 0, SEEK_SET) < 0) return errno;
+    if (int error = ReadInto(fd.get(), text)) return error;
+    struct stat after {};
+    if (posix::Sys().fstat(fd.get(), &after) != 0) return errno;
+    if (SameContent(after, status) || attempt == kReadAttempts) return 0;
+  }
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 int Sync(int fd) {

@@ -26,6 +26,15 @@ int WriteAllAt(int fd, std::string_view content, off_t offset);
 // Reads from the descriptor's offset to the end of the file. Returns 0 or an errno value.
 int ReadAll(int fd, std::string& content);
 
+// Reads the whole of the regular file at `place` into `text`, `status` describing the content
+// read: a file another process rewrote in place meanwhile is read again. Returns 0 or an errno
+// value: EACCES for what is no regular file or a link, EFBIG for a file larger than the
+// engine reads.
+int ReadWholeFile(const FilePlace& place, std::string& text, struct stat& status);
+
+// Whether two times are the same instant.
+bool SameTime(const timespec& a, const timespec& b);
+
 // Makes a file's data and attributes durable. Returns 0 or an errno value.
 int Sync(int fd);
 

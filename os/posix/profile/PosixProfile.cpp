@@ -1,8 +1,10 @@
 // The profile functions on Linux: our own INI engine. Reads scan a copy of the file's text
-// kept in memory while the file is unchanged; writes change only the lines they must,
-// replace the file as a whole (never leaving it half-written) and are serialised among the
-// engine's users by a lock on the file's directory. The reads of a key group see one version
-// of the file, and its writes wait in memory and replace the file once, together.
+// kept in memory while the file is unchanged, and raise what they cannot read; writes change
+// only the lines they must, replace the file as a whole, durably before they return (the old
+// content or the new after a kill or a power cut, but for the one case AtomicFile.h names),
+// and are serialised among the engine's users by a lock on the file's directory. The reads of
+// a key group see one version of the file, and its writes wait in memory and replace the file
+// once, together.
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -19,7 +21,7 @@
 #include "IniLines.h"
 #include "ProfileBuffer.h"
 #include "TextCache.h"
-#include "Utf16File.h"
+#include "os/posix/files/Utf16File.h"
 #include "os/ProfileStorage.h"
 #include "os/SystemErrors.h"
 #include "os/posix/SystemCalls.h"

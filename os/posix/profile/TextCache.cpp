@@ -1,17 +1,13 @@
 #include "TextCache.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
 
-#include "Utf16File.h"
 #include "os/posix/files/AtomicFile.h"
-#include "os/posix/SystemCalls.h"
-#include "os/posix/files/UniqueFd.h"
+#include "os/posix/files/FileIo.h"
+#include "os/posix/files/Utf16File.h"
 
 namespace os::ini {
 
@@ -24,9 +20,6 @@ constexpr std::size_t kCapacity = 4;
 // since the last change, a further change of the same size could keep the signature.
 constexpr std::chrono::milliseconds kSettleTime{50};
 
-// A file read while another process rewrites it in place is read again, a few times at most.
-constexpr int kReadAttempts = 5;
-
 const std::shared_ptr<const IniText>& EmptyText() {
   static const auto empty = std::make_shared<const IniText>(std::string());
   return empty;
@@ -38,48 +31,6 @@ bool IsSettled(const timespec& changed) {
   auto age = std::chrono::seconds(now.tv_sec - changed.tv_sec) +
              std::chrono::nanoseconds(now.tv_nsec - changed.tv_nsec);
   return age >= kSettleTime;
-}
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-int ReadAll(int fd, std::string& text) {
-  std::size_t filled = 0;
-  while (filled < text.size()) {
-    ssize_t got =
-        RetryOnEintr([&] { return posix::Sys().read(fd, text.data() + filled, text.size() - filled); });
-    if (got < 0) return errno;
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  text.resize(filled);
-  return 0;
-}
-
-// Reads the whole file; `status` describes the content read. A file that changed while it
-// was read (same descriptor, other signature afterwards) is read again.
-int ReadFile(const FilePlace& place, std::string& text, struct stat& status) {
-  // O_NONBLOCK: should a FIFO take the file's place after the walk, the open must not hang;
-  // O_NOFOLLOW: nor may a link that took it lead elsewhere.
-  UniqueFd fd(RetryOnEintr([&] {
-    return posix::Sys().openat(place.directory.get(), place.name.c_str(),
-                               O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0);
-  }));
-  if (!fd.valid()) return errno == ELOOP ? EACCES : errno;
-  for (int attempt = 1;; ++attempt) {
-    if (posix::Sys().fstat(fd.get(), &status) != 0) return errno;
-    if (!S_ISREG(status.st_mode)) return EACCES;
-    if (status.st_size > kLargestFile) return EFBIG;
-    text.resize(static_cast<std::size_t>(status.st_size));
-    if (posix::Sys().lseek(fd.get(), 0, SEEK_SET) < 0) return errno;
-    if (int error = ReadAll(fd.get(), text)) return error;
-    struct stat after {};
-    if (posix::Sys().fstat(fd.get(), &after) != 0) return errno;
-    if (FileSignature::Of(after) == FileSignature::Of(status) || attempt == kReadAttempts) {
-      return 0;
-    }
-  }
 }
 
 }  // namespace
@@ -111,7 +62,7 @@ int TextCache::Load(const FilePlace& place, LoadedFile& file) {
     return 0;
   }
   std::string text;
-  if (int error = ReadFile(place, text, status)) return error;
+  if (int error = ReadWholeFile(place, text, status)) return error;
   const bool unicode = IsUtf16File(text);
   if (unicode) text = DecodeUtf16File(text);
   auto read = std::make_shared<const IniText>(std::move(text));

@@ -1,7 +1,8 @@
 #pragma once
 // The settings files of this process, a few at a time. An entry serves for as long
-// as one stat() per call shows the file unchanged; a changed file is read again, and a file
-// this process has just written is taken from memory.
+// as one stat() per call shows the file unchanged and its last change is older than a clock
+// tick of the file's times; a changed file is read again, and a file this process has just
+// written is taken from memory once its write has settled.
 
 #include <sys/stat.h>
 
