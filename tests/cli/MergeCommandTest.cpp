@@ -143,4 +143,12 @@ TEST_F(Delete, ADeletionThatLeavesTheKeyFails) {
   EXPECT_EQ(FileText(), before);
 }
 
+// The profile functions delete the first copy of a key that a section holds twice; the
+// command deletes every copy, and is done.
+TEST_F(Delete, EveryCopyOfTheKeyGoes) {
+  WriteFileBytes(path, "[S]\r\nK=1\r\nother=x\r\nK=2\r\n");
+  RunCommand("delete", {path, "S", "K"});
+  EXPECT_EQ(FileText(), "[S]\r\nother=x\r\n");
+}
+
 }  // namespace

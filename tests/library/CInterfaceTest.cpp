@@ -2,6 +2,7 @@
 // leaves alone when it fails.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -111,6 +112,22 @@ TEST_F(CInterface, FailuresGiveTheirStatusAndMessageAndNoResult) {
   int32_t number = 42;
   EXPECT_EQ(safeini_read_int(file_, nullptr, "k", 0, &number, nullptr), SAFEINI_INVALID_ARGUMENT);
   EXPECT_EQ(number, 42);
+}
+
+// A file larger than the library reads is an error of the file, with its message, no lack of
+// memory.
+TEST_F(CInterface, AFileTooLargeIsAnErrorOfTheFile) {
+  const std::string path = dir_.File("c.ini");
+  WriteFileBytes(path, "[S]\r\nk=v\r\n");
+  ASSERT_EQ(truncate(path.c_str(), (off_t{256} << 20) + 1), 0);
+  char* value = nullptr;
+  char* error = nullptr;
+  EXPECT_EQ(safeini_read_string(file_, "S", "k", "", &value, nullptr, &error), SAFEINI_INI_ERROR);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(std::string(error),
+            "TSafeIniFile.ReadString -> File too large -> Unable to read " + path);
+  EXPECT_EQ(value, nullptr);
+  safeini_free(error);
 }
 
 }  // namespace

@@ -233,7 +233,9 @@ wait "$toggler" 2>/dev/null
 
 section "2. another account keeps the directory lock"
 file=$(new_shared_file "directory-lock.ini")
-started "$mallory" flock --no-fork "$work/shared" sleep 30
+# Writers wait in turn for as long as the writes of the largest files ahead of them may take,
+# 30 seconds, and then give up: never longer, and never going on without the lock.
+started "$mallory" flock --no-fork "$work/shared" sleep 45
 holder=$!
 sleep 0.3
 start=$(date +%s%N)
@@ -244,7 +246,7 @@ echo "   set-int while the lock is kept: status $status after $elapsed_ms ms: $m
 ((status == 1)) || fail "a write went on without the directory lock"
 [[ $message == *"Resource temporarily unavailable -> Unable to write to $file" ]] ||
   fail "unclear message: $message"
-((elapsed_ms < 3000)) || fail "the write took $elapsed_ms ms to give up"
+((elapsed_ms >= 29000 && elapsed_ms < 36000)) || fail "the write took $elapsed_ms ms to give up"
 [[ $("$safeini" get "$file" S kept none) == none ]] || fail "the refused write changed the file"
 kill "$holder"
 wait "$holder" 2>/dev/null

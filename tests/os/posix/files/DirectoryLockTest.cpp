@@ -40,6 +40,21 @@ TEST_F(EngineTest, DirectoryLockWaitsForHolder) {
   release.join();
 }
 
+// A writer of a file near the largest the engine writes holds the lock for seconds; one who
+// waits in turn behind it gets the lock, where a bound of a second made it fail.
+TEST_F(EngineTest, DirectoryLockWaitsForALongWrite) {
+  auto holder = std::make_unique<DirectoryLock>();
+  ASSERT_EQ(holder->Acquire(PlaceIn(Path())), 0);
+  std::thread release([&] {
+    std::this_thread::sleep_for(1500ms);
+    holder.reset();
+  });
+  DirectoryLock lock;
+  EXPECT_EQ(lock.Acquire(PlaceIn(Path())), 0);
+  EXPECT_TRUE(lock.Held());
+  release.join();
+}
+
 TEST_F(EngineTest, DirectoryLockRefusedWhenKept) {
   DirectoryLock holder;
   ASSERT_EQ(holder.Acquire(PlaceIn(Path())), 0);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -35,6 +36,31 @@ TEST_F(EngineTest, PermissionBitsKept) {
     ASSERT_TRUE(Write("s", "k", std::to_string(mode).c_str()).ok);
     EXPECT_EQ(StatusOf(Path()).st_mode & 07777, mode);
   }
+}
+
+// The owner of a file in a directory she may not add to (root's, say) writes the file itself.
+TEST_F(EngineTest, OwnerWritesHerFileInADirectorySheMayNotWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  constexpr uid_t kOther = 65534;
+  const std::filesystem::path shared = dir_.Path() / "shared";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0755), 0);
+  const std::string file = (shared / "test.ini").string();
+  WriteFileBytes(file, "[s]\r\nk=old\r\n");
+  ASSERT_EQ(chown(file.c_str(), kOther, kOther), 0);
+  const ino_t inode = StatusOf(file).st_ino;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool written = setgid(kOther) == 0 && setuid(kOther) == 0 && Write("s", "k", "new", file).ok;
+    _exit(written ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadFileBytes(file), "[s]\r\nk=new\r\n");
+  EXPECT_EQ(StatusOf(file).st_ino, inode);
 }
 
 TEST_F(EngineTest, NewFileModeFollowsUmask) {

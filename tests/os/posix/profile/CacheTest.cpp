@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EngineTest.h"
+#include "os/posix/profile/TextCache.h"
 
 namespace {
 
@@ -127,6 +128,20 @@ TEST_F(CacheTest, ManyFilesInTurn) {
       EXPECT_EQ(result.buffer, std::to_string(i) + '\0') << paths[i];
     }
   }
+}
+
+// A text this process has just written is trusted no sooner than one it has read: a writer in
+// place keeps the inode, and a change of the same size within the clock tick of the file's
+// times would keep the signature too.
+TEST_F(CacheTest, AWriteJustMadeIsTrustedOnceItHasSettled) {
+  Given("[s]\r\nk=1\r\n");
+  const struct stat written = StatusOf(Path());
+  os::ini::TextCache cache;
+  cache.Adopt(os::ini::WalkedText(Path()), "[s]\r\nk=1\r\n", written, false);
+  EXPECT_FALSE(cache.Knows(os::ini::WalkedText(Path()), written));
+  std::this_thread::sleep_for(100ms);
+  cache.Adopt(os::ini::WalkedText(Path()), "[s]\r\nk=1\r\n", written, false);
+  EXPECT_TRUE(cache.Knows(os::ini::WalkedText(Path()), written));
 }
 
 }  // namespace
