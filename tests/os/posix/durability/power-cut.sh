@@ -16,6 +16,8 @@ set -euo pipefail
 safeini=$(realpath "${1:?usage: power-cut.sh SAFEINI [ROUNDS]}")
 rounds=${2:-3}
 [ "$(id -u)" = 0 ] || { echo "power-cut.sh: needs root (loop devices, mounts)" >&2; exit 2; }
+! ldd "$safeini" | grep -q libasan ||
+  { echo "power-cut.sh: give a safeini built without sanitizers (the shim is preloaded)" >&2; exit 2; }
 command -v mkfs.xfs >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq xfsprogs >/dev/null
 
 work=$(mktemp -d)
@@ -71,7 +73,7 @@ bad=0
 judge() {  # DEVICE-COPY NEW-FILE
   local copy=$1 new=$2 mnt="$work/mnt-copy"
   mkdir -p "$mnt"
-  mount -o loop "$copy" "$mnt"
+  mount -o loop$([ "$fs" = xfs ] && echo ,nouuid) "$copy" "$mnt"
   if cmp -s "$mnt/cnf.ini" "$work/old.ini"; then echo old
   elif cmp -s "$mnt/cnf.ini" "$new"; then echo new
   else echo "neither ($(stat -c %s "$mnt/cnf.ini" 2>/dev/null || echo no) bytes)"; fi
