@@ -63,6 +63,12 @@ class Real final : public SystemCalls {
   int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
   int flock(int fd, int operation) override { return ::flock(fd, operation); }
   int dup(int fd) override { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+  int socket(int domain, int type, int protocol) override {
+    return ::socket(domain, type, protocol);
+  }
+  int bind(int fd, const struct sockaddr* address, socklen_t length) override {
+    return ::bind(fd, address, length);
+  }
   ssize_t listxattr(const char* path, char* list, std::size_t size) override {
     return ::listxattr(path, list, size);
   }

@@ -6,6 +6,7 @@
 // errno set on failure.
 
 #include <linux/openat2.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -43,6 +44,8 @@ class SystemCalls {
   virtual int flock(int fd, int operation) = 0;
   // Another descriptor of the open file of `fd`, closed on exec.
   virtual int dup(int fd) = 0;
+  virtual int socket(int domain, int type, int protocol) = 0;
+  virtual int bind(int fd, const struct sockaddr* address, socklen_t length) = 0;
   virtual ssize_t listxattr(const char* path, char* list, std::size_t size) = 0;
   virtual ssize_t getxattr(const char* path, const char* name, void* value, std::size_t size) = 0;
   virtual ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size) = 0;

@@ -243,6 +243,14 @@ int SystemCallFaults::dup(int fd) {
   return copy;
 }
 
+int SystemCallFaults::socket(int domain, int type, int protocol) {
+  return Pass("socket", [&] { return real_.socket(domain, type, protocol); });
+}
+
+int SystemCallFaults::bind(int fd, const struct sockaddr* address, socklen_t length) {
+  return Pass("bind", [&] { return real_.bind(fd, address, length); });
+}
+
 ssize_t SystemCallFaults::listxattr(const char* path, char* list, std::size_t size) {
   return Pass("listxattr", [&] { return real_.listxattr(path, list, size); });
 }

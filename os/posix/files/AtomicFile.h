@@ -1,7 +1,8 @@
 #pragma once
 // Replacing a file's whole content so that every reader, and the file after a kill or a power
-// cut at any instant, has either the old content or the new one, and so that a write reported
-// done is on the disk. Usually the new content is written beside the file, made durable, and
+// cut at any instant, has either the old content or the new one (but for a write in place that
+// may keep no copy of the old, InPlaceWrite.h), and so that a write reported done is on the
+// disk. Usually the new content is written beside the file, made durable, and
 // renamed over it. A writer that could not give the new file the old one's owner, group and
 // extended attributes, or may not make a file in the directory, or a file with more than one
 // name, is written in place instead (InPlaceWrite.h). Every step acts relative to the

@@ -232,10 +232,10 @@ int HoldGuard(const std::string& directory, const std::string& fileName) {
   const std::string name = GuardName(directory, fileName);
   name.copy(address.sun_path + 1, sizeof address.sun_path - 1);
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const int fd = Sys().socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   for (std::chrono::milliseconds pause{1};; pause = std::min(pause * 2, kLongestGuardPause)) {
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) return fd;
+    if (Sys().bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) return fd;
     if (errno != EADDRINUSE) break;
     std::this_thread::sleep_for(pause);
   }

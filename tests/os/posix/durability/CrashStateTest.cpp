@@ -3,6 +3,8 @@
 // and once a write has reported success, as the new one only.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "CrashStates.h"
 #include "SystemCallFaults.h"
 #include "TempDir.h"
@@ -41,6 +43,8 @@ TEST_P(CrashState, EveryInstantLeavesTheOldFileOrTheNew) {
     }
   }
   EXPECT_GT(states, events.size());
+  std::cout << path.name << ": " << events.size() << " steps on the disk, " << states
+            << " crash states read\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(WritePaths, CrashState, ::testing::ValuesIn(AllWritePaths()),

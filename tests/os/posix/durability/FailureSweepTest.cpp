@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <set>
+#include <iostream>
+#include <map>
 
 #include "CrashStates.h"
 #include "SystemCallFaults.h"
@@ -39,10 +40,12 @@ TEST_P(FailureSweep, EveryCallFailing) {
   Prepare(path, dir_);
   const std::vector<std::string> namesBefore = Names(dir_);
   int calls = 0;
+  std::map<std::string, int> kinds;
   {
     SystemCallFaults count(dir_.Path().string());
     ASSERT_EQ(RunWritePath(path, dir_), "");
     calls = count.Calls();
+    for (int n = 1; n <= calls; ++n) ++kinds[count.CallName(n)];
   }
   const std::string after = AsTheNextReaderFindsIt(dir_);
   ASSERT_NE(after, path.before);
@@ -98,6 +101,9 @@ TEST_P(FailureSweep, EveryCallFailing) {
     }
   }
   EXPECT_GT(failures, 0);
+  std::cout << path.name << ": " << calls << " calls swept (";
+  for (const auto& [name, count] : kinds) std::cout << name << " " << count << ", ";
+  std::cout << "), " << failures << " failing runs\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(WritePaths, FailureSweep, ::testing::ValuesIn(AllWritePaths()),
