@@ -6,9 +6,11 @@
 # For XFS (default options) and ext4 (noauto_da_alloc, which turns off the heuristic that
 # syncs a file renamed over another), on loop-device images: `safeini set` is stopped just
 # after the Nth call of write, fsync, fdatasync, linkat, renameat and unlinkat (an LD_PRELOAD
-# shim raises SIGSTOP), the device is copied as it stands, which is what the disk holds if the
-# power fails then, and the copy is mounted: its settings file must hold the old content or
-# the new. A write that ran to its end is copied at once after it reported success: the copy
+# shim raises SIGSTOP); a few seconds later the device is copied as it stands, which is what
+# the disk holds if the power fails then, and the copy is mounted: its settings file must hold
+# the old content or the new. Meanwhile the file systems commit their journals every second
+# and the kernel writes no data back on its own, the worst a power cut can meet: names and
+# sizes on the disk before the data they describe. A write that ran to its end is copied at once after it reported success: the copy
 # must hold the new content. Prints one line per file system and a verdict; exits 1 on any
 # state that is neither.
 set -euo pipefail
@@ -20,10 +22,16 @@ rounds=${2:-3}
   { echo "power-cut.sh: give a safeini built without sanitizers (the shim is preloaded)" >&2; exit 2; }
 command -v mkfs.xfs >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq xfsprogs >/dev/null
 
+settle=${SETTLE:-3}  # seconds between the stop and the power cut
 work=$(mktemp -d)
+saved_expire=$(sysctl -n vm.dirty_expire_centisecs)
+saved_writeback=$(sysctl -n vm.dirty_writeback_centisecs)
+saved_xfs=$(sysctl -n fs.xfs.xfssyncd_centisecs 2>/dev/null || echo 3000)
 cleanup() {
   for m in "$work"/mnt*; do mountpoint -q "$m" 2>/dev/null && umount "$m"; done
   rm -rf "$work"
+  sysctl -q vm.dirty_expire_centisecs="$saved_expire" vm.dirty_writeback_centisecs="$saved_writeback"
+  sysctl -q fs.xfs.xfssyncd_centisecs="$saved_xfs" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -83,9 +91,11 @@ judge() {  # DEVICE-COPY NEW-FILE
 for fs in xfs ext4; do
   image="$work/$fs.img" mnt="$work/mnt-$fs"
   truncate -s 300M "$image"
-  if [ "$fs" = xfs ]; then mkfs.xfs -q -f "$image"; options=""; else mkfs.ext4 -q -F "$image"; options="-o noauto_da_alloc"; fi
+  if [ "$fs" = xfs ]; then mkfs.xfs -q -f "$image"; options=loop; else mkfs.ext4 -q -F "$image"; options=loop,noauto_da_alloc,commit=1; fi
   mkdir -p "$mnt"
-  mount -o loop $options "$image" "$mnt"
+  mount -o "$options" "$image" "$mnt"
+  sysctl -q vm.dirty_expire_centisecs=360000 vm.dirty_writeback_centisecs=0
+  sysctl -q fs.xfs.xfssyncd_centisecs=100 2>/dev/null || true
   device=$(findmnt -n -o SOURCE "$mnt")
   # The new content, as one write makes it.
   cp "$work/old.ini" "$work/new.ini"
@@ -101,6 +111,7 @@ for fs in xfs ext4; do
         writer=$!
         # Stopped at the instant, or done without reaching it.
         while kill -0 "$writer" 2>/dev/null && [ "$(ps -o stat= -p "$writer" | cut -c1)" != T ]; do sleep 0.01; done
+        sleep "$settle"
         dd if="$device" of="$work/copy.img" bs=4M iflag=direct status=none
         kill -KILL "$writer" 2>/dev/null || true
         wait "$writer" 2>/dev/null || true
@@ -113,6 +124,7 @@ for fs in xfs ext4; do
     cp "$work/old.ini" "$mnt/cnf.ini"
     sync
     "$safeini" set "$mnt/cnf.ini" ABD Recompute 0
+    sleep "$settle"
     dd if="$device" of="$work/copy.img" bs=4M iflag=direct status=none
     verdict=$(judge "$work/copy.img" "$work/new.ini")
     [ "$verdict" = new ] || { bad=1; echo "$fs: power cut after success: $verdict"; }
