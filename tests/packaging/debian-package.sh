@@ -46,6 +46,11 @@ done
 work=$(mktemp -d)
 trap 'end_session; dpkg --purge "${names[@]}" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
+echo "--- run paths"
+mkdir -p "$work/contents"
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$work/contents"; done
+python3 "$here/../security/run_paths.py" package "$work/contents" || fail "a packaged file has a run path"
+
 echo "--- the library's symbols file"
 # Lists exactly what the shared library exports, so that a changed interface is noticed.
 for deb in "${debs[@]}"; do
