@@ -86,6 +86,7 @@ class Real final : public SystemCalls {
                 int flags) override {
     return ::fsetxattr(fd, name, value, size, flags);
   }
+  int fremovexattr(int fd, const char* name) override { return ::fremovexattr(fd, name); }
 };
 
 std::atomic<SystemCalls*>& Current() {

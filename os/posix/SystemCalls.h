@@ -53,6 +53,7 @@ class SystemCalls {
                             std::size_t size) = 0;
   virtual int fsetxattr(int fd, const char* name, const void* value, std::size_t size,
                         int flags) = 0;
+  virtual int fremovexattr(int fd, const char* name) = 0;
 };
 
 // The table in use: the system's own, unless a test has put another in front.

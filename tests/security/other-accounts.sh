@@ -82,14 +82,15 @@ useradd --no-create-home --user-group --shell /usr/sbin/nologin "$eve" || exit 1
 # only its owner may enter, such as root's home.
 run=$(mktemp -d /tmp/safeini-run.XXXXXX)
 chmod 0755 "$run"
-install -m 0755 "$1" "$run/safeini" || exit 1
-# The build's own shared library goes with it; the accounts' processes keep this environment.
+install -D -m 0755 "$1" "$run/bin/safeini" || exit 1
+# The build's own shared library goes with it, where the program looks for it (beside its own
+# folder); the accounts' processes keep this environment.
 for library in $(ldd "$1" | awk '$3 ~ /libsafeini/ { print $3 }'); do
-  install -m 0644 "$library" "$run/$(basename "$library")" || exit 1
+  install -D -m 0644 "$library" "$run/lib/$(basename "$library")" || exit 1
 done
-export LD_LIBRARY_PATH=$run
+export LD_LIBRARY_PATH=$run/lib
 install -m 0755 "$(dirname "${BASH_SOURCE[0]}")/attacker.py" "$run/attacker.py" || exit 1
-safeini=$run/safeini
+safeini=$run/bin/safeini
 attacker=$run/attacker.py
 
 work=$(mktemp -d /tmp/other-accounts.XXXXXX)
@@ -524,6 +525,22 @@ kill "$squatter"
 wait "$squatter" 2>/dev/null
 wait "$reader"
 [[ $(cat "$work/results/guarded") == 1 ]] || fail "the read did not go on once the guard was free"
+
+section "15. mallory plants the C++ runtime's libraries in her directory, where root runs safeini"
+planted=$work/planted
+install -d -o "$mallory" -m 0755 "$planted"
+# A library that leaves a mark when it is loaded, under the names of the libraries safeini needs.
+printf '%s\n' '#include <stdio.h>' \
+  'static void __attribute__((constructor)) mark(void) {' \
+  "  FILE* f = fopen(\"$planted/loaded\", \"w\"); if (f) fclose(f);" '}' >"$planted/mark.c"
+cc -shared -fPIC -o "$planted/mark.so" "$planted/mark.c" || fail "no C compiler for the planted library"
+for library in $(ldd "$safeini" | awk '$3 ~ /^\// { print $1 }'); do
+  [[ $library == *safeini* ]] || cp "$planted/mark.so" "$planted/$library"
+done
+chown -R "$mallory" "$planted"
+(cd "$planted" && env -u LD_LIBRARY_PATH "$safeini" --version >/dev/null 2>&1)
+[[ ! -e $planted/loaded ]] || fail "root's safeini loaded a library from the current directory"
+pass "no library loaded from the current directory"
 
 if ((failures > 0)); then
   echo "$failures failures"

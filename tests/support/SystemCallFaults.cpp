@@ -273,3 +273,7 @@ int SystemCallFaults::fsetxattr(int fd, const char* name, const void* value, std
                                 int flags) {
   return Pass("fsetxattr", [&] { return real_.fsetxattr(fd, name, value, size, flags); });
 }
+
+int SystemCallFaults::fremovexattr(int fd, const char* name) {
+  return Pass("fremovexattr", [&] { return real_.fremovexattr(fd, name); });
+}

@@ -80,6 +80,7 @@ class SystemCallFaults final : public os::posix::SystemCalls {
   ssize_t lgetxattr(const char* path, const char* name, void* value, std::size_t size) override;
   int fsetxattr(int fd, const char* name, const void* value, std::size_t size,
                 int flags) override;
+  int fremovexattr(int fd, const char* name) override;
 
  private:
   // Counts the call; true when it must fail, with errno set.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "FileIo.h"
 #include "UniqueFd.h"
@@ -12,6 +13,8 @@
 namespace os::ini {
 
 namespace {
+
+constexpr std::string_view kAccessList = "system.posix_acl_access";
 
 // Reads an extended attribute, or the list of their names, by `get` (a call of the getxattr
 // family), whose size may change between the two calls.
@@ -28,6 +31,14 @@ int ReadAttribute(Get get, std::string& value) {
     }
     if (errno != ERANGE) return errno;
   }
+}
+
+// Whether the zero-separated list `names` holds `name`.
+bool Listed(std::string_view names, std::string_view name) {
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    if (names.substr(at, names.find('\0', at) - at) == name) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -49,6 +60,13 @@ int CopyExtendedAttributes(const FilePlace& place, const struct stat& existing, 
                         std::size_t size) { return posix::Sys().listxattr(self.c_str(), list, size); },
                     names) != 0) {
     return errno == ENOTSUP ? 0 : kAttributesNotCopied;
+  }
+  // A file made in a directory with a default access list has one of its own from birth, which
+  // would let in accounts the old file shut out.
+  if (!Listed(names, kAccessList) &&
+      posix::Sys().fremovexattr(to, kAccessList.data()) != 0 && errno != ENODATA &&
+      errno != ENOTSUP) {
+    return kAttributesNotCopied;
   }
   for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
     const char* name = names.c_str() + at;

@@ -13,7 +13,8 @@ namespace os::ini {
 constexpr int kAttributesNotCopied = -2;
 
 // Gives the open file `to` the extended attributes of the file `existing` describes at
-// `place`. Returns 0 or kAttributesNotCopied.
+// `place`, and its access list exactly: none when it has none, whatever `to` inherited from its
+// directory's default list. Returns 0 or kAttributesNotCopied.
 int CopyExtendedAttributes(const FilePlace& place, const struct stat& existing, int to);
 
 }  // namespace os::ini

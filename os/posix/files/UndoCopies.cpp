@@ -76,9 +76,13 @@ bool MemberOf(uid_t account, gid_t group) {
 // such a copy back writes nothing its owner could not write anyway. A copy that only shares
 // the file's group, as any file made in a setgid directory does, is never enough; and on a
 // file with an access list, which may deny a member of its group what the bits grant, only
-// root's and the owner's copies count.
-bool TrustedCopy(const struct stat& copy, const struct stat& file, bool fileHasAccessList) {
-  if (!S_ISREG(copy.st_mode) || copy.st_nlink != 1) return false;
+// root's and the owner's copies count. A copy whose access list is not the file's own (one it
+// inherited from its directory, or one set on it since) may let in a writer the file shuts out,
+// and is never enough either.
+bool TrustedCopy(const struct stat& copy, const std::string& copyList, const struct stat& file,
+                 const std::string& fileList) {
+  if (!S_ISREG(copy.st_mode) || copy.st_nlink != 1 || copyList != fileList) return false;
+  const bool fileHasAccessList = !fileList.empty();
   const bool groupWrites = file.st_mode & S_IWGRP;
   if ((copy.st_mode & S_IWGRP) && !(copy.st_gid == file.st_gid && groupWrites)) return false;
   if ((copy.st_mode & S_IWOTH) && !(file.st_mode & S_IWOTH)) return false;
@@ -93,15 +97,16 @@ bool TrustedCopy(const struct stat& copy, const struct stat& file, bool fileHasA
 // The old content that the copy `undoName` holds for the file `file`, if it is a copy that
 // may be put back. Returns false when it is none.
 bool ReadCopy(const FilePlace& place, const std::string& undoName, const struct stat& file,
-              bool fileHasAccessList, UniqueFd& undo, std::string& old) {
+              const std::string& fileList, UniqueFd& undo, std::string& old) {
   // Opened for writing too: a copy this account could not let go of is never put back.
   undo = UniqueFd(RetryOnEintr([&] {
     return posix::Sys().openat(DirectoryOf(place), undoName.c_str(),
                                O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0);
   }));
   struct stat copy {};
-  if (!undo.valid() || posix::Sys().fstat(undo.get(), &copy) != 0 ||
-      !TrustedCopy(copy, file, fileHasAccessList) ||
+  if (!undo.valid() || posix::Sys().fstat(undo.get(), &copy) != 0) return false;
+  const std::optional<std::string> copyList = posix::AccessListOf(undo.get());
+  if (!copyList || !TrustedCopy(copy, *copyList, file, fileList) ||
       copy.st_size > kLargestFile + kLongestUndoHeader) {
     return false;
   }
@@ -214,9 +219,10 @@ int FinishInterruptedWrite(const FilePlace& place) {
       if (posix::Sys().fstat(file.get(), &status) != 0) return errno;
       if (!S_ISREG(status.st_mode)) return 0;
     }
+    const std::optional<std::string> fileList = posix::AccessListOf(file.get());
     UniqueFd undo;
     std::string old;
-    if (!ReadCopy(place, undoName, status, posix::HasAccessList(file.get()), undo, old)) continue;
+    if (!fileList || !ReadCopy(place, undoName, status, *fileList, undo, old)) continue;
     if (int error = Overwrite(file.get(), old)) return error;
     return Discard(place, undoName, undo.get());
   }

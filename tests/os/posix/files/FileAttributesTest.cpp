@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -114,6 +115,48 @@ class InterruptedWriteTest : public EngineTest {
   }
 };
 
+// An access list in the kernel's form: the owner may read and write, `reader` may `readerMay`
+// (4 read, 6 read and write), the group read, others nothing.
+std::string AccessList(uid_t reader, std::uint16_t readerMay) {
+  std::string list;
+  const auto add = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) list += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  add(2, 4);  // the format's version
+  const struct {
+    std::uint16_t tag, may;
+    std::uint32_t id;
+  } entries[] = {{0x01, 6, ~0u}, {0x02, readerMay, reader}, {0x04, 4, ~0u}, {0x10, 6, ~0u},
+                 {0x20, 0, ~0u}};
+  for (const auto& entry : entries) {
+    add(entry.tag, 2);
+    add(entry.may, 2);
+    add(entry.id, 4);
+  }
+  return list;
+}
+
+bool HasOwnAccessList(const std::string& path) {
+  return lgetxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+}
+
+// A directory's default access list is no way into a file: a write leaves the file with the
+// old file's access list exactly, none when it had none, written by replacement or in place.
+TEST_F(EngineTest, ADirectorysDefaultAccessListDoesNotReachTheFile) {
+  Given("[s]\r\nk=secret\r\n");
+  ASSERT_EQ(chmod(Path().c_str(), 0640), 0);
+  const std::string list = AccessList(65534, 4);
+  if (setxattr(dir_.Path().c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0) {
+    GTEST_SKIP() << "no access lists on this file system";
+  }
+  ASSERT_TRUE(Write("s", "k", "replaced").ok);
+  EXPECT_FALSE(HasOwnAccessList(Path()));
+  ASSERT_EQ(link(Path().c_str(), dir_.File("second.ini").c_str()), 0);
+  ASSERT_TRUE(Write("s", "k", "in place").ok);
+  EXPECT_FALSE(HasOwnAccessList(Path()));
+  EXPECT_EQ(StatusOf(Path()).st_mode & 07777, 0640u);
+}
+
 TEST_F(InterruptedWriteTest, KeptOldContentIsPutBackBeforeReading) {
   LeaveCutWrite("[s]\r\nk=old\r\n", geteuid());
   EXPECT_EQ(Read("s", "k"), "old");
@@ -137,6 +180,18 @@ TEST_F(InterruptedWriteTest, KeptOldContentIsPutBackBeforeWriting) {
   ASSERT_TRUE(Write("t", "k", "new").ok);
   EXPECT_EQ(Bytes(), "[s]\r\nk=old\r\n[t]\r\nk=new\r\n");
   EXPECT_EQ(EntriesIn(dir_.Path()), 1u);
+}
+
+// A copy with an access list the file does not have, which may let another account write it,
+// is never put back.
+TEST_F(InterruptedWriteTest, ACopyWithAnAccessListOfItsOwnIsNotPutBack) {
+  LeaveCutWrite("[s]\r\nk=planted\r\n", geteuid());
+  const std::string list = AccessList(65534, 6);
+  if (setxattr(dir_.File(".test.ini.undo").c_str(), "system.posix_acl_access", list.data(),
+               list.size(), 0) != 0) {
+    GTEST_SKIP() << "no access lists on this file system";
+  }
+  EXPECT_EQ(Read("s", "k"), "cut");
 }
 
 // A copy is put back only when its owner may write the file by the file's bits, and nobody
