@@ -106,10 +106,8 @@ bool InGroup(gid_t group) {
          groups.begin() + std::max(count, 0);
 }
 
-// A new file in the old one's place keeps everything only when the writer may give it the old
-// owner and group, and when the old file has no other name that would go on naming it.
-bool ReplacementKeepsAttributes(const struct stat& existing) {
-  if (existing.st_nlink != 1) return false;
+// Whether this account may give a new file the old one's owner and group.
+bool MayGiveOwnership(const struct stat& existing) {
   const uid_t self = ::geteuid();
   return self == 0 || (self == existing.st_uid && InGroup(existing.st_gid));
 }
@@ -125,7 +123,18 @@ bool WritableInPlaceOnly(int error, const struct stat* existing) {
 
 WriteOutcome ReplaceFile(const FilePlace& place, std::string_view content,
                          const struct stat* existing) {
-  if (existing && !ReplacementKeepsAttributes(*existing)) {
+  if (existing && existing->st_nlink != 1) {
+    // A file with another name is written in place, so that the other names go on naming
+    // what they named. Not in a directory where any account may put a name, though: there,
+    // another name may be a link another account made to a file of its choosing, which a
+    // write in place would change; the name is replaced instead.
+    bool shared = false;
+    if (int error = IsSharedDirectory(place.directory.get(), shared)) return {error};
+    if (!shared) return WriteInPlace(place, content, *existing);
+    if (!MayGiveOwnership(*existing)) return {EPERM};
+  } else if (existing && !MayGiveOwnership(*existing)) {
+    // A new file in the old one's place keeps everything only when the writer may give it
+    // the old owner and group.
     return WriteInPlace(place, content, *existing);
   }
   UniqueFd fd;

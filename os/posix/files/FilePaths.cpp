@@ -18,6 +18,10 @@ namespace {
 // As many hops as the kernel itself follows before it gives up with ELOOP.
 constexpr int kMaxLinkHops = 40;
 
+bool Shared(const struct stat& directory) {
+  return (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+}
+
 // The rule the kernel applies to links with fs.protected_symlinks: in a sticky world-writable
 // directory such as /tmp, a link is followed only by its owner or when it belongs to the
 // directory's owner. Anybody else's link there may be a trap laid for whoever reads or writes
@@ -25,8 +29,7 @@ constexpr int kMaxLinkHops = 40;
 int MayFollow(int directory, const struct stat& link) {
   struct stat status {};
   if (posix::Sys().fstat(directory, &status) != 0) return errno;
-  const bool shared = (status.st_mode & S_ISVTX) && (status.st_mode & S_IWOTH);
-  return !shared || link.st_uid == ::geteuid() || link.st_uid == status.st_uid ? 0 : EACCES;
+  return !Shared(status) || link.st_uid == ::geteuid() || link.st_uid == status.st_uid ? 0 : EACCES;
 }
 
 // Puts the components of `text` in front of `components`, in order.
@@ -143,6 +146,13 @@ int RefreshStatus(FilePlace& place) {
   }
   place.status.reset();
   return errno == ENOENT ? 0 : errno;
+}
+
+int IsSharedDirectory(int directory, bool& shared) {
+  struct stat status {};
+  if (posix::Sys().fstat(directory, &status) != 0) return errno;
+  shared = Shared(status);
+  return 0;
 }
 
 int OpenDirectoryForReading(const FilePlace& place) {

@@ -36,6 +36,10 @@ std::string WalkedText(const std::string& path);
 // Looks at what stands at the place's name afresh. Returns 0 or an errno value.
 int RefreshStatus(FilePlace& place);
 
+// Whether the directory `directory` is shared as /tmp is: sticky and writable by all, so that
+// any account may put a name there. Returns 0 with `shared` set, or an errno value.
+int IsSharedDirectory(int directory, bool& shared);
+
 // The directory of the place opened for reading (to lock, list or sync it): a descriptor, or
 // -1 with errno set (EACCES when this account may not read it).
 int OpenDirectoryForReading(const FilePlace& place);

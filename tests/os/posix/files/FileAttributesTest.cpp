@@ -64,6 +64,40 @@ TEST_F(EngineTest, OwnerWritesHerFileInADirectorySheMayNotWrite) {
   EXPECT_EQ(StatusOf(file).st_ino, inode);
 }
 
+// In a directory where any account may put a name, another name of the file may be a link
+// another account made to a file of its choosing: the write replaces the name and leaves the
+// file the link named alone, or, for a writer who could not give a new file the old one's
+// owner, is refused.
+TEST_F(EngineTest, AFileOfTwoNamesInASharedDirectoryIsNeverWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  const std::filesystem::path shared = dir_.Path() / "tmp";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string target = dir_.File("target.conf");
+  const std::string linked = (shared / "cnf.ini").string();
+  WriteFileBytes(target, "[app]\r\ncolour=red\r\n");
+  ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+  ASSERT_EQ(link(target.c_str(), linked.c_str()), 0);
+  // Another account's write, which could not give a new file root's ownership: refused.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const WriteResult result = setgid(65534) == 0 && setuid(65534) == 0
+                                   ? Write("app", "colour", "blue", linked)
+                                   : WriteResult{};
+    _exit(!result.ok && result.error == EPERM ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Root's: the name is replaced.
+  ASSERT_TRUE(Write("app", "colour", "blue", linked).ok);
+  EXPECT_EQ(ReadFileBytes(target), "[app]\r\ncolour=red\r\n");
+  EXPECT_EQ(ReadFileBytes(linked), "[app]\r\ncolour=blue\r\n");
+  EXPECT_EQ(StatusOf(target).st_nlink, 1u);
+}
+
 TEST_F(EngineTest, NewFileModeFollowsUmask) {
   mode_t old = umask(027);
   WriteResult result = Write("s", "k", "v");
