@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""The Ansible module safeini as administrators run it: ansible-playbook on 20 hosts of this
+machine at once (local connections, a settings file each, one file they all share), through the
+example playbook and the test's own.
+
+    module_test.py SAFEINI
+
+SAFEINI is the safeini program the module finds on the PATH. Exit status 77: ansible-playbook is
+missing, and the test is skipped.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from fleet import SOURCE_TREE, Fleet
+
+HOSTS = 20
+HERE = os.path.dirname(os.path.abspath(__file__))
+SWITCH_PLAYBOOK = os.path.join(SOURCE_TREE, "examples", "ansible", "statistics-switch.yml")
+FLEET_PLAYBOOK = os.path.join(HERE, "fleet.yml")
+# Three chunks of a stored value and more, with line breaks: the value key, its count and hash,
+# and line keys.
+LONG_VALUE = "\n".join("line %d of the boot log, %s" % (n, "x" * 40) for n in range(2500))
+COMPANIONS = ("Boot__$Count", "Boot__$Hash", "Boot__$Line2", "Boot__$Line3")
+
+# Values and the texts the file gives back for them: (case, the module's arguments besides path
+# and section, each key's text afterwards or None for an absent key).
+STORED = [
+    ("an int in its written form", dict(key="Int", value="007", type="int"), {"Int": "7"}),
+    ("a negative int", dict(key="Negative", value="-5", type="int"), {"Negative": "-5"}),
+    ("a number given as a number", dict(key="Number", value=42), {"Number": "42"}),
+    ("a float in 15 digits", dict(key="Float", value="0.10", type="float"), {"Float": "0.1"}),
+    ("a float's exponent", dict(key="Big", value="1e15", type="float"), {"Big": "1E15"}),
+    ("a date", dict(key="Date", value="5.3.2024", type="date"), {"Date": "05.03.2024"}),
+    ("a time", dict(key="Time", value="1:2", type="time"), {"Time": "01:02:00.000"}),
+    ("a date-time at midnight", dict(key="Midnight", value="5.3.2024 0:00", type="datetime"),
+     {"Midnight": "05.03.2024"}),
+    ("line breaks", dict(key="Lines", value="one\ntwo\r\nthree"), {"Lines": "one\r\ntwo\r\nthree"}),
+    ("blanks and quotes", dict(key="Padded", value='  "x"  '), {"Padded": '  "x"  '}),
+    ("an empty value", dict(key="Empty", value=""), {"Empty": ""}),
+    ("words like options", dict(key="--plain", value="--help"), {"--plain": "--help"}),
+    ("several in one step", dict(values={"A": "  x  ", "B": '"q"', "C": ""}),
+     {"A": "  x  ", "B": '"q"', "C": ""}),
+    ("several typed", dict(values={"Start": "1.2.2030", "End": "31.12.2099"}, type="date"),
+     {"Start": "01.02.2030", "End": "31.12.2099"}),
+    ("an absent key left out", dict(key="Absent", value="1", existing=True), {"Absent": None}),
+    ("several, only those already there", dict(values={"Existing": "new", "Nowhere": "1"}, existing=True),
+     {"Existing": "new", "Nowhere": None}),
+]
+
+# Tasks that must fail with the message given, writing nothing: (case, arguments, message part).
+# "{directory}" is a directory standing where the file should be.
+FAILURES = [
+    ("a directory in the file's place", dict(path="{directory}", key="K", value="v"),
+     "TSafeIniFile.WriteString -> Is a directory -> Unable to write to {directory}"),
+    ("a key name with =", dict(key="a=b", value="v"),
+     'TSafeIniFile.WriteString -> Название переменной не может содержать знак "="'),
+    ("no section name", dict(section="", key="K", value="v"),
+     "TSafeIniFile.ReadString -> Не указано название секции"),
+    ("a zero byte", dict(key="K", value="a\0b"),
+     "TSafeIniFile.WriteString -> Значение содержит нулевой байт"),
+    ("not an int", dict(key="K", value="12abc", type="int"), "not a 32-bit integer: 12abc"),
+    ("not a date", dict(key="K", value="31.02.2024", type="date"), "'31.02.2024' is not a valid date"),
+    ("a bad name among several", dict(values={"Good": "1", "  ": "2"}),
+     "Не указано название переменной"),
+    ("a line break among several", dict(values={"Good": "1", "Bad": "a\nb"}),
+     'the value of "Bad" holds a line break'),
+    ("a key merge would read as a comment", dict(values={"Good": "1", "#x": "2"}),
+     'the key "#x" cannot stand in the lines safeini merge reads'),
+    ("a boolean", dict(key="K", value=True), "value must be a text or a number, not bool"),
+]
+
+
+class Checks:
+    """Collects every failed expectation, so that one run names them all."""
+
+    def __init__(self):
+        self.failures = []
+
+    def expect(self, condition, what):
+        if not condition:
+            self.failures.append(what)
+            print("FAIL: " + what)
+
+    def equal(self, actual, expected, what):
+        self.expect(actual == expected, "%s: %r, expected %r" % (what, actual, expected))
+
+
+class Tool:
+    def __init__(self, executable):
+        self.executable = executable
+
+    def run(self, *words):
+        return subprocess.run([self.executable, *words], capture_output=True, check=True).stdout.decode()
+
+    def get(self, path, section, key):
+        """The key's text, or None when it is absent (a bare line feed, which no key gives back,
+        is its default)."""
+        text = self.run("get", "--", path, section, key, "\n")[:-1]
+        return None if text == "\n" else text
+
+    def keys(self, path, section):
+        return self.run("keys", "--", path, section).splitlines()
+
+
+def contents(paths):
+    result = {}
+    for path in paths:
+        with open(path, "rb") as f:
+            result[path] = f.read()
+    return result
+
+
+def table_playbook(fleet, name, cases, path):
+    """A playbook of one task per case on the first host, each failure kept."""
+    tasks = [{"name": case, "safeini": dict({"path": path, "section": "Cases"}, **args), "ignore_errors": True}
+             for case, args, _ in cases]
+    playbook = os.path.join(fleet.work, name + ".json")
+    with open(playbook, "w") as out:
+        json.dump([{"name": name, "hosts": fleet.hosts[0], "gather_facts": False, "tasks": tasks}], out)
+    return playbook
+
+
+def switch_statistics(fleet, tool, checks):
+    """The example playbook switches the fleet off and back on.
+
+    Off, on in check and diff mode without writing, and on."""
+    files = [fleet.settings_file(host) for host in fleet.hosts]
+    task = "Switch the statistics pass %s"
+    off = fleet.play(SWITCH_PLAYBOOK, "-e", "statistics=off")
+    checks.equal(off.failed_hosts(), [], "hosts failing to switch off")
+    checks.equal(off.changed_hosts(), fleet.hosts, "hosts switched off")
+    checks.equal({tool.get(f, "ABD", "Recompute") for f in files}, {"0"}, "switches after switching off")
+    print("switched %d hosts off in %.1f s" % (len(fleet.hosts), off.seconds))
+
+    before = contents(files)
+    check = fleet.play(SWITCH_PLAYBOOK, "-e", "statistics=on", "--check", "--diff")
+    checks.equal(check.changed_hosts(), fleet.hosts, "hosts that check mode would change")
+    checks.expect(contents(files) == before, "check mode changed a file")
+    for host, result in check.results(task % "on").items():
+        diff = [(d["before_header"], d["before"], d["after"]) for d in result.get("diff", [])]
+        header = "%s [ABD] Recompute" % fleet.settings_file(host)
+        checks.equal(diff, [(header, "0\n", "1\n")], "diff of " + host)
+
+    on = fleet.play(SWITCH_PLAYBOOK, "-e", "statistics=on")
+    checks.equal(on.changed_hosts(), fleet.hosts, "hosts switched back on")
+    checks.equal({tool.get(f, "ABD", "Recompute") for f in files}, {"1"}, "switches after switching on")
+
+
+def settings_of_fleet(fleet, tool, checks):
+    """All hosts write keys of one shared file at once, and long values.
+
+    A second run changes nothing; the long values are removed with their companion keys."""
+    settings = {"long_value": LONG_VALUE}
+    first = fleet.play(FLEET_PLAYBOOK, extra_vars=settings)
+    checks.equal(first.failed_hosts(), [], "hosts failing the fleet playbook")
+    shared = {key: tool.get(fleet.shared_file, "Fleet", key) for key in tool.keys(fleet.shared_file, "Fleet")}
+    checks.equal(shared, {host: "written by " + host for host in fleet.hosts}, "keys of the shared file")
+    print("%d hosts wrote the shared file at once in %.1f s" % (len(fleet.hosts), first.seconds))
+    for host in fleet.hosts:
+        path = fleet.settings_file(host)
+        checks.expect(tool.get(path, "Notes", "Boot") == LONG_VALUE.replace("\n", "\r\n"),
+                      "the long value of %s does not read back" % host)
+
+    files = [fleet.shared_file] + [fleet.settings_file(host) for host in fleet.hosts]
+    before = contents(files)
+    second = fleet.play(FLEET_PLAYBOOK, extra_vars=settings)
+    checks.equal(second.changed_hosts(), [], "hosts changed by a second run")
+    checks.expect(contents(files) == before, "a second run changed a file")
+
+    removal = fleet.play(FLEET_PLAYBOOK, "--tags", "notes", extra_vars=dict(settings, notes_state="absent"))
+    checks.equal(sorted(removal.results("Long value")), fleet.hosts, "hosts that ran the removal")
+    checks.equal([h for h, r in removal.results("Long value").items() if not r["changed"]], [],
+                 "hosts that removed nothing")
+    for host in fleet.hosts:
+        checks.equal(tool.keys(fleet.settings_file(host), "Notes"), [], "keys left in Notes on " + host)
+    checks.expect(not any(name.encode() in content for content in contents(files).values() for name in COMPANIONS),
+                  "a companion key of the long value is left in a file")
+
+
+def stored_forms(fleet, tool, checks):
+    """Each value of the table reads back in the form the file keeps.
+
+    A second run changes nothing."""
+    path = os.path.join(fleet.work, "stored.ini")
+    tool.run("set", "--", path, "Cases", "Existing", "old")
+    playbook = table_playbook(fleet, "stored", STORED, path)
+    first = fleet.play(playbook)
+    for case, args, expected in STORED:
+        result = first.results(case)[fleet.hosts[0]]
+        checks.equal(result.get("msg"), None, case + ": failure")
+        checks.equal(result["changed"], any(text is not None for text in expected.values()), case + ": changed")
+        checks.equal({key: tool.get(path, "Cases", key) for key in expected}, expected, case)
+        if args.get("existing"):
+            missing = [key for key, text in expected.items() if text is None]
+            checks.equal(result["missing_keys"], missing, case + ": keys left out")
+    second = fleet.play(playbook)
+    checks.equal([case for case, _, _ in STORED if second.results(case)[fleet.hosts[0]]["changed"]], [],
+                 "cases changed by a second run")
+
+
+def failures(fleet, tool, checks):
+    """Each failing task names the unit's reason and writes nothing."""
+    path = os.path.join(fleet.work, "failures.ini")
+    directory = os.path.join(fleet.work, "a-directory")
+    os.mkdir(directory)
+    tool.run("set", "--", path, "Cases", "K", "before")
+    cases = [(case, {k: v.format(directory=directory) if k == "path" else v for k, v in args.items()},
+              message.format(directory=directory)) for case, args, message in FAILURES]
+    before = contents([path])
+    run = fleet.play(table_playbook(fleet, "failures", cases, path))
+    for case, _, message in cases:
+        result = run.results(case)[fleet.hosts[0]]
+        checks.equal(result["outcome"], "failed", case + ": outcome")
+        checks.expect(message in result.get("msg", ""), "%s: message %r lacks %r" % (case, result.get("msg"), message))
+    checks.expect(contents([path]) == before, "a failing task changed the file")
+    checks.equal(os.listdir(directory), [], "what a failing task left in the directory")
+
+
+def main():
+    if shutil.which("ansible-playbook") is None:
+        print("SKIP: ansible-playbook is missing (Debian's ansible-core; scripts/install-deps.sh installs it)")
+        return 77
+    safeini = os.path.abspath(sys.argv[1])
+    # The module finds safeini on the PATH, as on a host with the package.
+    os.environ["PATH"] = os.path.dirname(safeini) + os.pathsep + os.environ["PATH"]
+    tool = Tool(safeini)
+    checks = Checks()
+    with tempfile.TemporaryDirectory() as work:
+        fleet = Fleet(work, HOSTS)
+        for group in (switch_statistics, settings_of_fleet, stored_forms, failures):
+            print("--- " + group.__doc__.split("\n")[0])
+            group(fleet, tool, checks)
+    if checks.failures:
+        print("FAIL: %d expectations failed" % len(checks.failures))
+        return 1
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
