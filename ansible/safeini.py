@@ -196,7 +196,8 @@ class SafeIni:
         if done.returncode != 0:
             # A wrong command line (status 2) is followed by the usage, which says nothing here.
             message = done.stderr.decode("utf-8", "replace").split("\n\n")[0].strip()
-            raise SafeIniFailed(message or "safeini %s failed with status %d" % (command, done.returncode))
+            raise SafeIniFailed(message or "safeini %s failed with status %d"
+                                % (command, done.returncode))
         text = done.stdout.decode("utf-8", "surrogateescape")
         return text[:-1] if text.endswith("\n") else text
 
@@ -208,7 +209,10 @@ class SafeIni:
     def stored_text(self, value_type, value):
         """The text that writing the value leaves in the file, as the file gives it back."""
         if value_type == "string":
-            return value.replace("\r", "").replace("\n", LINE_BREAK_TOKEN).replace(LINE_BREAK_TOKEN, "\r\n")
+            # CRs are dropped and line feeds stored as the token, which reads back as CR LF,
+            # wherever it came from.
+            stored = value.replace("\r", "").replace("\n", LINE_BREAK_TOKEN)
+            return stored.replace(LINE_BREAK_TOKEN, "\r\n")
         # A typed read prints its default in the written form and reads it as a value is read;
         # /dev/null holds no key, so the default is what comes back.
         return self.run("get-" + value_type, "/dev/null", "Form", "Value", value)
@@ -218,7 +222,8 @@ class SafeIni:
 
     def write_all(self, section, texts, existing):
         lines = "".join('%s="%s"\n' % (key, text) for key, text in texts.items())
-        self.run("merge", self.path, section, options=["--existing"] if existing else [], data=lines)
+        options = ["--existing"] if existing else []
+        self.run("merge", self.path, section, options=options, data=lines)
 
     def delete(self, section, key):
         self.run("delete", self.path, section, key)
@@ -230,7 +235,8 @@ def value_text(module, name, value):
         return value
     if isinstance(value, (int, float)) and not isinstance(value, bool):
         return str(value)
-    module.fail_json(msg="%s must be a text or a number, not %s; quote it" % (name, type(value).__name__))
+    module.fail_json(msg="%s must be a text or a number, not %s; quote it"
+                         % (name, type(value).__name__))
 
 
 def check_mergeable(module, key, text):
@@ -240,8 +246,8 @@ def check_mergeable(module, key, text):
         module.fail_json(msg='values: the key "%s" cannot stand in the lines safeini merge reads; '
                              "write it with key and value" % key)
     if "\r" in text or "\n" in text:
-        module.fail_json(msg='values: the value of "%s" holds a line break, which the lines safeini '
-                             "merge reads cannot carry; write it with key and value" % key)
+        module.fail_json(msg='values: the value of "%s" holds a line break, which the lines '
+                             "safeini merge reads cannot carry; write it with key and value" % key)
 
 
 def shown(text):
@@ -302,7 +308,8 @@ def apply(module, tool, changes):
         for key, (_, after) in changes.items():
             tool.write(section, key, after)
     else:
-        tool.write_all(section, {key: after for key, (_, after) in changes.items()}, params["existing"])
+        texts = {key: after for key, (_, after) in changes.items()}
+        tool.write_all(section, texts, params["existing"])
 
 
 def main():
@@ -333,7 +340,8 @@ def main():
             apply(module, tool, changes)
     except SafeIniFailed as error:
         module.fail_json(msg=str(error), path=path)
-    result = dict(changed=bool(changes), path=path, changed_keys=list(changes), missing_keys=missing)
+    result = dict(changed=bool(changes), path=path, changed_keys=list(changes),
+                  missing_keys=missing)
     if module._diff:
         section = module.params["section"]
         result["diff"] = [key_diff(path, section, key, before, after)

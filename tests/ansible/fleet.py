@@ -61,7 +61,8 @@ class Fleet:
 
     def play(self, playbook, *options, extra_vars=None):
         """Runs the playbook on every host at once and returns the Run."""
-        command = ["ansible-playbook", "-i", self.inventory, "-f", str(len(self.hosts)), playbook, *options]
+        command = ["ansible-playbook", "-i", self.inventory, "-f", str(len(self.hosts)), playbook,
+                   *options]
         if extra_vars is not None:
             # Through a file: values may be long and hold any character.
             path = os.path.join(self.work, "extra-vars.json")
@@ -87,6 +88,7 @@ class Fleet:
             report = json.loads(done.stdout)
         except ValueError:
             sys.stderr.write(done.stdout + done.stderr)
-            raise AssertionError("ansible-playbook %s gave no report (status %d)" % (playbook, done.returncode))
+            raise AssertionError("ansible-playbook %s gave no report (status %d)"
+                                 % (playbook, done.returncode))
         print("%s %s: %.1f s" % (os.path.basename(playbook), " ".join(options), seconds))
         return Run(report, seconds)

@@ -47,7 +47,8 @@ STORED = [
     ("several typed", dict(values={"Start": "1.2.2030", "End": "31.12.2099"}, type="date"),
      {"Start": "01.02.2030", "End": "31.12.2099"}),
     ("an absent key left out", dict(key="Absent", value="1", existing=True), {"Absent": None}),
-    ("several, only those already there", dict(values={"Existing": "new", "Nowhere": "1"}, existing=True),
+    ("several, only those already there",
+     dict(values={"Existing": "new", "Nowhere": "1"}, existing=True),
      {"Existing": "new", "Nowhere": None}),
 ]
 
@@ -63,7 +64,8 @@ FAILURES = [
     ("a zero byte", dict(key="K", value="a\0b"),
      "TSafeIniFile.WriteString -> Значение содержит нулевой байт"),
     ("not an int", dict(key="K", value="12abc", type="int"), "not a 32-bit integer: 12abc"),
-    ("not a date", dict(key="K", value="31.02.2024", type="date"), "'31.02.2024' is not a valid date"),
+    ("not a date", dict(key="K", value="31.02.2024", type="date"),
+     "'31.02.2024' is not a valid date"),
     ("a bad name among several", dict(values={"Good": "1", "  ": "2"}),
      "Не указано название переменной"),
     ("a line break among several", dict(values={"Good": "1", "Bad": "a\nb"}),
@@ -94,7 +96,8 @@ class Tool:
         self.executable = executable
 
     def run(self, *words):
-        return subprocess.run([self.executable, *words], capture_output=True, check=True).stdout.decode()
+        done = subprocess.run([self.executable, *words], capture_output=True, check=True)
+        return done.stdout.decode()
 
     def get(self, path, section, key):
         """The key's text, or None when it is absent (a bare line feed, which no key gives back,
@@ -116,11 +119,12 @@ def contents(paths):
 
 def table_playbook(fleet, name, cases, path):
     """A playbook of one task per case on the first host, each failure kept."""
-    tasks = [{"name": case, "safeini": dict({"path": path, "section": "Cases"}, **args), "ignore_errors": True}
-             for case, args, _ in cases]
+    tasks = [{"name": case, "safeini": dict({"path": path, "section": "Cases"}, **args),
+              "ignore_errors": True} for case, args, _ in cases]
+    play = {"name": name, "hosts": fleet.hosts[0], "gather_facts": False, "tasks": tasks}
     playbook = os.path.join(fleet.work, name + ".json")
     with open(playbook, "w") as out:
-        json.dump([{"name": name, "hosts": fleet.hosts[0], "gather_facts": False, "tasks": tasks}], out)
+        json.dump([play], out)
     return playbook
 
 
@@ -133,7 +137,7 @@ def switch_statistics(fleet, tool, checks):
     off = fleet.play(SWITCH_PLAYBOOK, "-e", "statistics=off")
     checks.equal(off.failed_hosts(), [], "hosts failing to switch off")
     checks.equal(off.changed_hosts(), fleet.hosts, "hosts switched off")
-    checks.equal({tool.get(f, "ABD", "Recompute") for f in files}, {"0"}, "switches after switching off")
+    checks.equal({tool.get(f, "ABD", "Recompute") for f in files}, {"0"}, "switches when off")
     print("switched %d hosts off in %.1f s" % (len(fleet.hosts), off.seconds))
 
     before = contents(files)
@@ -147,7 +151,7 @@ def switch_statistics(fleet, tool, checks):
 
     on = fleet.play(SWITCH_PLAYBOOK, "-e", "statistics=on")
     checks.equal(on.changed_hosts(), fleet.hosts, "hosts switched back on")
-    checks.equal({tool.get(f, "ABD", "Recompute") for f in files}, {"1"}, "switches after switching on")
+    checks.equal({tool.get(f, "ABD", "Recompute") for f in files}, {"1"}, "switches when on")
 
 
 def settings_of_fleet(fleet, tool, checks):
@@ -157,8 +161,10 @@ def settings_of_fleet(fleet, tool, checks):
     settings = {"long_value": LONG_VALUE}
     first = fleet.play(FLEET_PLAYBOOK, extra_vars=settings)
     checks.equal(first.failed_hosts(), [], "hosts failing the fleet playbook")
-    shared = {key: tool.get(fleet.shared_file, "Fleet", key) for key in tool.keys(fleet.shared_file, "Fleet")}
-    checks.equal(shared, {host: "written by " + host for host in fleet.hosts}, "keys of the shared file")
+    shared = {key: tool.get(fleet.shared_file, "Fleet", key)
+              for key in tool.keys(fleet.shared_file, "Fleet")}
+    checks.equal(shared, {host: "written by " + host for host in fleet.hosts},
+                 "keys of the shared file")
     print("%d hosts wrote the shared file at once in %.1f s" % (len(fleet.hosts), first.seconds))
     for host in fleet.hosts:
         path = fleet.settings_file(host)
@@ -171,14 +177,16 @@ def settings_of_fleet(fleet, tool, checks):
     checks.equal(second.changed_hosts(), [], "hosts changed by a second run")
     checks.expect(contents(files) == before, "a second run changed a file")
 
-    removal = fleet.play(FLEET_PLAYBOOK, "--tags", "notes", extra_vars=dict(settings, notes_state="absent"))
+    removal = fleet.play(FLEET_PLAYBOOK, "--tags", "notes",
+                         extra_vars=dict(settings, notes_state="absent"))
     checks.equal(sorted(removal.results("Long value")), fleet.hosts, "hosts that ran the removal")
     checks.equal([h for h, r in removal.results("Long value").items() if not r["changed"]], [],
                  "hosts that removed nothing")
     for host in fleet.hosts:
-        checks.equal(tool.keys(fleet.settings_file(host), "Notes"), [], "keys left in Notes on " + host)
-    checks.expect(not any(name.encode() in content for content in contents(files).values() for name in COMPANIONS),
-                  "a companion key of the long value is left in a file")
+        checks.equal(tool.keys(fleet.settings_file(host), "Notes"), [], "keys left on " + host)
+    left = [name for content in contents(files).values() for name in COMPANIONS
+            if name.encode() in content]
+    checks.equal(left, [], "companion keys of the long values left in the files")
 
 
 def stored_forms(fleet, tool, checks):
@@ -192,14 +200,15 @@ def stored_forms(fleet, tool, checks):
     for case, args, expected in STORED:
         result = first.results(case)[fleet.hosts[0]]
         checks.equal(result.get("msg"), None, case + ": failure")
-        checks.equal(result["changed"], any(text is not None for text in expected.values()), case + ": changed")
+        writes = any(text is not None for text in expected.values())
+        checks.equal(result["changed"], writes, case + ": changed")
         checks.equal({key: tool.get(path, "Cases", key) for key in expected}, expected, case)
         if args.get("existing"):
             missing = [key for key, text in expected.items() if text is None]
             checks.equal(result["missing_keys"], missing, case + ": keys left out")
     second = fleet.play(playbook)
-    checks.equal([case for case, _, _ in STORED if second.results(case)[fleet.hosts[0]]["changed"]], [],
-                 "cases changed by a second run")
+    changed = [case for case, _, _ in STORED if second.results(case)[fleet.hosts[0]]["changed"]]
+    checks.equal(changed, [], "cases changed by a second run")
 
 
 def failures(fleet, tool, checks):
@@ -208,21 +217,24 @@ def failures(fleet, tool, checks):
     directory = os.path.join(fleet.work, "a-directory")
     os.mkdir(directory)
     tool.run("set", "--", path, "Cases", "K", "before")
-    cases = [(case, {k: v.format(directory=directory) if k == "path" else v for k, v in args.items()},
-              message.format(directory=directory)) for case, args, message in FAILURES]
+    cases = [(case, {name: value.format(directory=directory) if name == "path" else value
+                     for name, value in args.items()}, message.format(directory=directory))
+             for case, args, message in FAILURES]
     before = contents([path])
     run = fleet.play(table_playbook(fleet, "failures", cases, path))
     for case, _, message in cases:
         result = run.results(case)[fleet.hosts[0]]
         checks.equal(result["outcome"], "failed", case + ": outcome")
-        checks.expect(message in result.get("msg", ""), "%s: message %r lacks %r" % (case, result.get("msg"), message))
+        checks.expect(message in result.get("msg", ""),
+                      "%s: message %r lacks %r" % (case, result.get("msg"), message))
     checks.expect(contents([path]) == before, "a failing task changed the file")
     checks.equal(os.listdir(directory), [], "what a failing task left in the directory")
 
 
 def main():
     if shutil.which("ansible-playbook") is None:
-        print("SKIP: ansible-playbook is missing (Debian's ansible-core; scripts/install-deps.sh installs it)")
+        print("SKIP: ansible-playbook is missing "
+              "(Debian's ansible-core, which scripts/install-deps.sh installs)")
         return 77
     safeini = os.path.abspath(sys.argv[1])
     # The module finds safeini on the PATH, as on a host with the package.

@@ -48,4 +48,5 @@ class CallbackModule(CallbackBase):
 
     def v2_playbook_on_stats(self, stats):
         totals = {host: stats.summarize(host) for host in sorted(stats.processed)}
-        self._display.display(json.dumps({"tasks": self.tasks, "stats": totals}, cls=AnsibleJSONEncoder))
+        report = {"tasks": self.tasks, "stats": totals}
+        self._display.display(json.dumps(report, cls=AnsibleJSONEncoder))
