@@ -128,6 +128,15 @@ def table_playbook(fleet, name, cases, path):
     return playbook
 
 
+def readme_shows_example(checks):
+    """The README shows the example playbook as it is."""
+    with open(SWITCH_PLAYBOOK, encoding="utf-8") as f:
+        play = "".join(line for line in f if not line.startswith("#"))
+    with open(os.path.join(SOURCE_TREE, "README.md"), encoding="utf-8") as f:
+        checks.expect("```yaml\n" + play + "```" in f.read(),
+                      "the README's playbook differs from " + SWITCH_PLAYBOOK)
+
+
 def switch_statistics(fleet, tool, checks):
     """The example playbook switches the fleet off and back on.
 
@@ -241,6 +250,7 @@ def main():
     os.environ["PATH"] = os.path.dirname(safeini) + os.pathsep + os.environ["PATH"]
     tool = Tool(safeini)
     checks = Checks()
+    readme_shows_example(checks)
     with tempfile.TemporaryDirectory() as work:
         fleet = Fleet(work, HOSTS)
         for group in (switch_statistics, settings_of_fleet, stored_forms, failures):
