@@ -240,7 +240,7 @@ def value_text(module, name, value):
 
 
 def check_mergeable(module, key, text):
-    """Refuses a key that the lines merge reads would not carry as given."""
+    """Refuses a key or text that the lines merge reads would not carry as given."""
     name = key.strip(" \t\v\f")
     if any(c in key for c in "\r\n=") or name[:1] in ("#", ";", "["):
         module.fail_json(msg='values: the key "%s" cannot stand in the lines safeini merge reads; '
@@ -265,19 +265,20 @@ def key_diff(path, section, key, before, after):
 
 
 def wanted_texts(module, tool):
-    """Each key to write and the text the file should give back for it."""
+    """Each key to write and the text the file should give back for it, which is also the text
+    written: writing it stores what writing the value itself would."""
     params = module.params
     if params["values"] is None:
-        if params["value"] is None:
-            module.fail_json(msg="value is required with key when state is present")
-        wanted = {params["key"]: value_text(module, "value", params["value"])}
+        values = {params["key"]: value_text(module, "value", params["value"])}
     else:
-        wanted = {str(key): value_text(module, "the value of %s" % key, value)
+        values = {str(key): value_text(module, "the value of %s" % key, value)
                   for key, value in params["values"].items()}
-        for key, text in wanted.items():
-            check_mergeable(module, key, text)
     # Every value is read in its type before anything is read from or written to the file.
-    return {key: tool.stored_text(params["type"], text) for key, text in wanted.items()}
+    texts = {key: tool.stored_text(params["type"], value) for key, value in values.items()}
+    if params["values"] is not None:
+        for key, text in texts.items():
+            check_mergeable(module, key, text)
+    return texts
 
 
 def plan(module, tool):
@@ -328,7 +329,8 @@ def main():
         ),
         required_one_of=[("key", "values")],
         mutually_exclusive=[("key", "values"), ("value", "values")],
-        required_if=[("state", "absent", ("key",))],
+        required_if=[("state", "absent", ("key",)),
+                     ("state", "present", ("value", "values"), True)],
         supports_check_mode=True,
     )
     path = module.params["path"] or default_path()
