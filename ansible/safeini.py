@@ -190,9 +190,12 @@ class SafeIni:
 
     def run(self, command, *args, options=(), data=""):
         # Standard input is always a pipe, so that no command reads the module's own.
-        done = subprocess.run([self.executable, command, *options, "--", *args],
-                              input=data.encode("utf-8", "surrogateescape"),
-                              capture_output=True, check=False)
+        try:
+            done = subprocess.run([self.executable, command, *options, "--", *args],
+                                  input=data.encode("utf-8", "surrogateescape"),
+                                  capture_output=True, check=False)
+        except OSError as error:
+            raise SafeIniFailed("Unable to run %s: %s" % (self.executable, error.strerror))
         if done.returncode != 0:
             # A wrong command line (status 2) is followed by the usage, which says nothing here.
             message = done.stderr.decode("utf-8", "replace").split("\n\n")[0].strip()
@@ -333,7 +336,7 @@ def main():
                      ("state", "present", ("value", "values"), True)],
         supports_check_mode=True,
     )
-    path = module.params["path"] or default_path()
+    path = module.params["path"] if module.params["path"] is not None else default_path()
     executable = module.params["executable"] or module.get_bin_path("safeini", required=True)
     tool = SafeIni(executable, path)
     try:

@@ -53,8 +53,9 @@ STORED = [
      {"Existing": "new", "Nowhere": None}),
 ]
 
+# The options in which "{directory}" stands for an empty directory of the test.
+PATHS = ("path", "executable")
 # Tasks that must fail with the message given, writing nothing: (case, arguments, message part).
-# "{directory}" is a directory standing where the file should be.
 FAILURES = [
     ("a directory in the file's place", dict(path="{directory}", key="K", value="v"),
      "TSafeIniFile.WriteString -> Is a directory -> Unable to write to {directory}"),
@@ -77,6 +78,8 @@ FAILURES = [
     ("a key merge would read as a comment", dict(values={"Good": "1", "#x": "2"}),
      'the key "#x" cannot stand in the lines safeini merge reads'),
     ("a boolean", dict(key="K", value=True), "value must be a text or a number, not bool"),
+    ("no safeini there", dict(key="K", value="v", executable="{directory}/safeini"),
+     "Unable to run {directory}/safeini: No such file or directory"),
 ]
 
 
@@ -230,7 +233,7 @@ def failures(fleet, tool, checks):
     directory = os.path.join(fleet.work, "a-directory")
     os.mkdir(directory)
     tool.run("set", "--", path, "Cases", "K", "before")
-    cases = [(case, {name: value.format(directory=directory) if name == "path" else value
+    cases = [(case, {name: value.format(directory=directory) if name in PATHS else value
                      for name, value in args.items()}, message.format(directory=directory))
              for case, args, message in FAILURES]
     before = contents([path])
