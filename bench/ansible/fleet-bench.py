@@ -25,7 +25,7 @@ BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 # Each way: the playbook and its options.
 WAYS = {
     "community.general.ini_file": [os.path.join(BENCH_DIR, "ini_file.yml")],
-    "safeini": [os.path.join(TEST_DIR, "fleet.yml"), "--tags", "shared"],
+    "safeini": [os.path.join(TEST_DIR, "fleet.yml")],
 }
 
 

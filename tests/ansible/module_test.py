@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The Ansible module safeini as administrators run it: ansible-playbook on 20 hosts of this
 machine at once (local connections, a settings file each, one file they all share), through the
-example playbook and the test's own.
+example playbook and the test's own; and tables of values and failures on one of them.
 
     module_test.py SAFEINI
 
@@ -24,10 +24,12 @@ FLEET_PLAYBOOK = os.path.join(HERE, "fleet.yml")
 # Three chunks of a stored value and more, with line breaks: the value key, its count and hash,
 # and line keys.
 LONG_VALUE = "\n".join("line %d of the boot log, %s" % (n, "x" * 40) for n in range(2500))
-COMPANIONS = ("Boot__$Count", "Boot__$Hash", "Boot__$Line2", "Boot__$Line3")
+# What the file of the table below holds before the first run.
+BEFORE = {"Existing": "old", "Removed": LONG_VALUE}
 
 # Values and the texts the file gives back for them: (case, the module's arguments besides path
-# and section, each key's text afterwards or None for an absent key).
+# and section, each key's text afterwards or None for an absent key, whose companion keys must be
+# gone too). A path of None leaves the path out, and names the file's directory in WINDIR instead.
 STORED = [
     ("an int in its written form", dict(key="Int", value="007", type="int"), {"Int": "7"}),
     ("a negative int", dict(key="Negative", value="-5", type="int"), {"Negative": "-5"}),
@@ -40,9 +42,13 @@ STORED = [
      {"Midnight": "05.03.2024"}),
     ("line breaks", dict(key="Lines", value="one\ntwo\r\nthree"), {"Lines": "one\r\ntwo\r\nthree"}),
     ("the stored line break's text", dict(key="Token", value="a<@\\n@>b"), {"Token": "a\r\nb"}),
+    ("a long value", dict(key="Long", value=LONG_VALUE),
+     {"Long": LONG_VALUE.replace("\n", "\r\n")}),
+    ("a long value removed", dict(key="Removed", state="absent"), {"Removed": None}),
     ("blanks and quotes", dict(key="Padded", value='  "x"  '), {"Padded": '  "x"  '}),
     ("an empty value", dict(key="Empty", value=""), {"Empty": ""}),
     ("words like options", dict(key="--plain", value="--help"), {"--plain": "--help"}),
+    ("the Windows directory's file", dict(path=None, key="Default", value="1"), {"Default": "1"}),
     ("several in one step", dict(values={"A": "  x  ", "B": '"q"', "C": ""}),
      {"A": "  x  ", "B": '"q"', "C": ""}),
     ("several typed", dict(values={"Start": "1.2.2030", "End": "31.12.2099"}, type="date"),
@@ -102,8 +108,9 @@ class Tool:
     def __init__(self, executable):
         self.executable = executable
 
-    def run(self, *words):
-        done = subprocess.run([self.executable, *words], capture_output=True, check=True)
+    def run(self, *words, data=""):
+        done = subprocess.run([self.executable, *words], input=data.encode(), capture_output=True,
+                              check=True)
         return done.stdout.decode()
 
     def get(self, path, section, key):
@@ -124,10 +131,19 @@ def contents(paths):
     return result
 
 
+def table_task(case, args, path):
+    arguments = dict({"path": path, "section": "Cases"}, **args)
+    task = {"name": case, "safeini": arguments, "ignore_errors": True}
+    if arguments["path"] is None:
+        del arguments["path"]
+        # With a separator behind it, which the window leaves out of the path it makes.
+        task["environment"] = {"WINDIR": os.path.dirname(path) + "/"}
+    return task
+
+
 def table_playbook(fleet, name, cases, path):
     """A playbook of one task per case on the first host, each failure kept."""
-    tasks = [{"name": case, "safeini": dict({"path": path, "section": "Cases"}, **args),
-              "ignore_errors": True} for case, args, _ in cases]
+    tasks = [table_task(case, args, path) for case, args, _ in cases]
     play = {"name": name, "hosts": fleet.hosts[0], "gather_facts": False, "tasks": tasks}
     playbook = os.path.join(fleet.work, name + ".json")
     with open(playbook, "w") as out:
@@ -170,55 +186,47 @@ def switch_statistics(fleet, tool, checks):
     checks.equal({tool.get(f, "ABD", "Recompute") for f in files}, {"1"}, "switches when on")
 
 
-def settings_of_fleet(fleet, tool, checks):
-    """All hosts write keys of one shared file at once, and long values.
+def shared_file(fleet, tool, checks):
+    """All hosts write keys of one shared file at once, and none is lost.
 
-    A second run changes nothing; the long values are removed with their companion keys."""
-    settings = {"long_value": LONG_VALUE}
-    first = fleet.play(FLEET_PLAYBOOK, extra_vars=settings)
+    A second run changes nothing."""
+    first = fleet.play(FLEET_PLAYBOOK)
     checks.equal(first.failed_hosts(), [], "hosts failing the fleet playbook")
     shared = {key: tool.get(fleet.shared_file, "Fleet", key)
               for key in tool.keys(fleet.shared_file, "Fleet")}
     checks.equal(shared, {host: "written by " + host for host in fleet.hosts},
                  "keys of the shared file")
     print("%d hosts wrote the shared file at once in %.1f s" % (len(fleet.hosts), first.seconds))
-    for host in fleet.hosts:
-        path = fleet.settings_file(host)
-        checks.expect(tool.get(path, "Notes", "Boot") == LONG_VALUE.replace("\n", "\r\n"),
-                      "the long value of %s does not read back" % host)
 
-    files = [fleet.shared_file] + [fleet.settings_file(host) for host in fleet.hosts]
-    before = contents(files)
-    second = fleet.play(FLEET_PLAYBOOK, extra_vars=settings)
+    before = contents([fleet.shared_file])
+    second = fleet.play(FLEET_PLAYBOOK)
     checks.equal(second.changed_hosts(), [], "hosts changed by a second run")
-    checks.expect(contents(files) == before, "a second run changed a file")
-
-    removal = fleet.play(FLEET_PLAYBOOK, "--tags", "notes",
-                         extra_vars=dict(settings, notes_state="absent"))
-    checks.equal(sorted(removal.results("Long value")), fleet.hosts, "hosts that ran the removal")
-    checks.equal([h for h, r in removal.results("Long value").items() if not r["changed"]], [],
-                 "hosts that removed nothing")
-    for host in fleet.hosts:
-        checks.equal(tool.keys(fleet.settings_file(host), "Notes"), [], "keys left on " + host)
-    left = [name for content in contents(files).values() for name in COMPANIONS
-            if name.encode() in content]
-    checks.equal(left, [], "companion keys of the long values left in the files")
+    checks.expect(contents([fleet.shared_file]) == before, "a second run changed the file")
 
 
 def stored_forms(fleet, tool, checks):
     """Each value of the table reads back in the form the file keeps.
 
     A second run changes nothing."""
-    path = os.path.join(fleet.work, "stored.ini")
-    tool.run("set", "--", path, "Cases", "Existing", "old")
+    path = os.path.join(fleet.work, "stored", "cnf.ini")
+    os.mkdir(os.path.dirname(path))
+    for key, value in BEFORE.items():
+        tool.run("set", "--", path, "Cases", key, "-", data=value)
+    before = {key: tool.get(path, "Cases", key) for case in STORED for key in case[2]}
     playbook = table_playbook(fleet, "stored", STORED, path)
     first = fleet.play(playbook)
+    names = tool.keys(path, "Cases")
     for case, args, expected in STORED:
         result = first.results(case)[fleet.hosts[0]]
         checks.equal(result.get("msg"), None, case + ": failure")
-        writes = any(text is not None for text in expected.values())
-        checks.equal(result["changed"], writes, case + ": changed")
+        # The very text the window makes, from which the lock's name follows.
+        checks.equal(result["path"], path, case + ": path")
+        changes = any(text != before[key] for key, text in expected.items())
+        checks.equal(result["changed"], changes, case + ": changed")
         checks.equal({key: tool.get(path, "Cases", key) for key in expected}, expected, case)
+        left = [name for key, text in expected.items() if text is None for name in names
+                if name.startswith(key + "__$")]
+        checks.equal(left, [], case + ": companion keys left")
         if args.get("existing"):
             missing = [key for key, text in expected.items() if text is None]
             checks.equal(result["missing_keys"], missing, case + ": keys left out")
@@ -260,7 +268,7 @@ def main():
     readme_shows_example(checks)
     with tempfile.TemporaryDirectory() as work:
         fleet = Fleet(work, HOSTS)
-        for group in (switch_statistics, settings_of_fleet, stored_forms, failures):
+        for group in (switch_statistics, shared_file, stored_forms, failures):
             print("--- " + group.__doc__.split("\n")[0])
             group(fleet, tool, checks)
     if checks.failures:
