@@ -99,8 +99,8 @@ notes:
     keep) fail the task with the message of the settings-file unit, which names every layer the
     failure passed (for example
     C(TSafeIniFile.WriteString -> Permission denied -> Unable to write to /etc/cnf.ini)).
-  - The module runs C(safeini) with argument lists, never through a shell; values reach it on
-    its standard input.
+  - The module runs C(safeini) with argument lists, never through a shell, with C(--) before
+    paths, names and values; the values it writes reach it on its standard input.
 """
 
 EXAMPLES = r"""
