@@ -90,4 +90,7 @@ in the shared settings file cnf.ini.
 .
 safeini reads and writes such settings files from scripts: every command takes
 the machine-wide lock that all users of a file share, and values of any length
-and with line breaks are kept.")
+and with line breaks are kept.
+.
+The Ansible module safeini changes them on many machines at once, through the
+safeini of each.")

@@ -20,6 +20,8 @@ packages=(
   icoutils python3-pefile
   # The Windows installer.
   nsis
+  # The Ansible module's test: a playbook run on many hosts of this machine.
+  ansible-core
 )
 
 missing=()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages as an administrator and a developer meet them: lintian's verdict, dpkg -i,
-# both programs run from the PATH, the manual page, bash completion of a file's section and key
-# names, the examples built against the installed -dev package, and dpkg --purge leaving nothing
-# behind. dpkg needs root; elsewhere the test is skipped.
+# both programs run from the PATH, the Ansible module, the manual page, bash completion of a
+# file's section and key names, the examples built against the installed -dev package, and
+# dpkg --purge leaving nothing behind. dpkg needs root; elsewhere the test is skipped.
 # Usage: debian-package.sh PACKAGE.deb...
 set -euo pipefail
 
@@ -73,6 +73,22 @@ ini=$work/settings.ini
 safeini set "$ini" Alpha First 1 && safeini set "$ini" Alpha Second 2 &&
   safeini set-int "$ini" Beta Count 3 || fail "safeini set"
 [[ $(safeini get "$ini" Alpha Second) == 2 ]] || fail "safeini get"
+
+echo "--- the Ansible module, found by Ansible without configuration"
+if command -v ansible-doc >/dev/null; then
+  module=/usr/share/ansible/plugins/modules/safeini.py
+  (unset ANSIBLE_LIBRARY && ansible-doc safeini) >"$work/ansible-doc" 2>&1 ||
+    fail "ansible-doc safeini: $(cat "$work/ansible-doc")"
+  grep -q "$module" "$work/ansible-doc" ||
+    fail "ansible-doc shows another safeini: $(head -1 "$work/ansible-doc")"
+  switch=$work/ansible.ini
+  (unset ANSIBLE_LIBRARY && ANSIBLE_HOME=$work/ansible ansible localhost -c local -m safeini \
+    -a "path=$switch section=ABD key=Recompute value=0 type=int") >"$work/ansible.log" 2>&1 ||
+    fail "the module failed: $(cat "$work/ansible.log")"
+  [[ $(safeini get "$switch" ABD Recompute) == 0 ]] || fail "the module wrote nothing"
+else
+  echo "SKIP: ansible-core is not installed"
+fi
 
 echo "--- statswitch from the PATH, on a private X server"
 [[ $(command -v statswitch) == /usr/bin/statswitch ]] || fail "statswitch is $(command -v statswitch)"
