@@ -69,11 +69,8 @@ class Real final : public SystemCalls {
   int bind(int fd, const struct sockaddr* address, socklen_t length) override {
     return ::bind(fd, address, length);
   }
-  ssize_t listxattr(const char* path, char* list, std::size_t size) override {
-    return ::listxattr(path, list, size);
-  }
-  ssize_t getxattr(const char* path, const char* name, void* value, std::size_t size) override {
-    return ::getxattr(path, name, value, size);
+  ssize_t flistxattr(int fd, char* list, std::size_t size) override {
+    return ::flistxattr(fd, list, size);
   }
   ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size) override {
     return ::fgetxattr(fd, name, value, size);

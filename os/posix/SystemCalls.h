@@ -46,8 +46,7 @@ class SystemCalls {
   virtual int dup(int fd) = 0;
   virtual int socket(int domain, int type, int protocol) = 0;
   virtual int bind(int fd, const struct sockaddr* address, socklen_t length) = 0;
-  virtual ssize_t listxattr(const char* path, char* list, std::size_t size) = 0;
-  virtual ssize_t getxattr(const char* path, const char* name, void* value, std::size_t size) = 0;
+  virtual ssize_t flistxattr(int fd, char* list, std::size_t size) = 0;
   virtual ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size) = 0;
   virtual ssize_t lgetxattr(const char* path, const char* name, void* value,
                             std::size_t size) = 0;

@@ -251,13 +251,8 @@ int SystemCallFaults::bind(int fd, const struct sockaddr* address, socklen_t len
   return Pass("bind", [&] { return real_.bind(fd, address, length); });
 }
 
-ssize_t SystemCallFaults::listxattr(const char* path, char* list, std::size_t size) {
-  return Pass("listxattr", [&] { return real_.listxattr(path, list, size); });
-}
-
-ssize_t SystemCallFaults::getxattr(const char* path, const char* name, void* value,
-                                   std::size_t size) {
-  return Pass("getxattr", [&] { return real_.getxattr(path, name, value, size); });
+ssize_t SystemCallFaults::flistxattr(int fd, char* list, std::size_t size) {
+  return Pass("flistxattr", [&] { return real_.flistxattr(fd, list, size); });
 }
 
 ssize_t SystemCallFaults::fgetxattr(int fd, const char* name, void* value, std::size_t size) {

@@ -74,8 +74,7 @@ class SystemCallFaults final : public os::posix::SystemCalls {
   int dup(int fd) override;
   int socket(int domain, int type, int protocol) override;
   int bind(int fd, const struct sockaddr* address, socklen_t length) override;
-  ssize_t listxattr(const char* path, char* list, std::size_t size) override;
-  ssize_t getxattr(const char* path, const char* name, void* value, std::size_t size) override;
+  ssize_t flistxattr(int fd, char* list, std::size_t size) override;
   ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size) override;
   ssize_t lgetxattr(const char* path, const char* name, void* value, std::size_t size) override;
   int fsetxattr(int fd, const char* name, const void* value, std::size_t size,

@@ -51,9 +51,10 @@ int Fill(const FilePlace& place, int fd, std::string_view content, const struct 
 }
 
 // The content goes into a file without a name, which gets a name only when it is complete:
-// a writer killed while writing leaves nothing behind.
+// a writer killed while writing leaves nothing behind. Without /proc it could get none.
 int PrepareUnnamed(const FilePlace& place, std::string_view content, const struct stat* existing,
                    UniqueFd& fd, std::string& name) {
+  if (!DescriptorPaths()) return kUnnamedUnavailable;
   fd = UniqueFd(RetryOnEintr([&] {
     return posix::Sys().openat(DirectoryOf(place), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
                                existing ? kClosedMode : kNewFileMode);
@@ -68,8 +69,7 @@ int PrepareUnnamed(const FilePlace& place, std::string_view content, const struc
                                        AT_SYMLINK_FOLLOW));
   });
   if (error) name.clear();
-  // Without /proc the descriptor has no path to link.
-  return error == ENOENT ? kUnnamedUnavailable : error;
+  return error;
 }
 
 int PrepareNamed(const FilePlace& place, std::string_view content, const struct stat* existing,

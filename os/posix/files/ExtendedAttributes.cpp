@@ -43,22 +43,22 @@ bool Listed(std::string_view names, std::string_view name) {
 
 }  // namespace
 
-// The old file is reached through an O_PATH descriptor, which needs no permission to read it.
+// The old file is opened for reading, as its writer has just read it: descriptor calls need no
+// /proc, which some containers lack.
 int CopyExtendedAttributes(const FilePlace& place, const struct stat& existing, int to) {
   UniqueFd from(RetryOnEintr([&] {
     return posix::Sys().openat(place.directory.get(), place.name.c_str(),
-                               O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   }));
   struct stat status {};
   if (!from.valid() || posix::Sys().fstat(from.get(), &status) != 0 ||
       !SameFile(status, existing)) {
     return kAttributesNotCopied;
   }
-  const std::string self = PathOf(from.get());
   std::string names;
-  if (ReadAttribute([&](char* list,
-                        std::size_t size) { return posix::Sys().listxattr(self.c_str(), list, size); },
-                    names) != 0) {
+  if (ReadAttribute(
+          [&](char* list, std::size_t size) { return posix::Sys().flistxattr(from.get(), list, size); },
+          names) != 0) {
     return errno == ENOTSUP ? 0 : kAttributesNotCopied;
   }
   // A file made in a directory with a default access list has one of its own from birth, which
@@ -73,7 +73,7 @@ int CopyExtendedAttributes(const FilePlace& place, const struct stat& existing, 
     std::string value;
     if (ReadAttribute(
             [&](char* bytes, std::size_t size) {
-              return posix::Sys().getxattr(self.c_str(), name, bytes, size);
+              return posix::Sys().fgetxattr(from.get(), name, bytes, size);
             },
             value) != 0 ||
         posix::Sys().fsetxattr(to, name, value.data(), value.size(), 0) != 0) {

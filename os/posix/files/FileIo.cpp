@@ -22,6 +22,10 @@ std::string PathOf(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
+bool DescriptorPaths() {
+  return posix::Sys().faccessat(AT_FDCWD, "/proc/self/fd", F_OK, 0) == 0;
+}
+
 int WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t written = RetryOnEintr(

@@ -16,8 +16,11 @@ int ErrorOf(int result);
 
 bool SameFile(const struct stat& a, const struct stat& b);
 
-// A path by which calls that take no descriptor reach the open file `fd`.
+// A path by which calls that take no descriptor reach the open file `fd`, when /proc is there
+// (DescriptorPaths).
 std::string PathOf(int fd);
+// Whether descriptors have paths: some containers and mount namespaces have no /proc.
+bool DescriptorPaths();
 
 // Writes all of `content` at the descriptor's offset. Returns 0 or an errno value.
 int WriteAll(int fd, std::string_view content);

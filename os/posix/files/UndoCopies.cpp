@@ -125,15 +125,17 @@ bool Look(const FilePlace& place, const std::string& name, struct stat& status) 
          0;
 }
 
-// Opens the copy's file: unnamed where the file system allows, otherwise under a draft name
-// that `draft` is set to.
+// Opens the copy's file: unnamed where the file system allows and /proc can give it a name,
+// otherwise under a draft name that `draft` is set to.
 int OpenCopy(const FilePlace& place, UniqueFd& undo, std::string& draft) {
-  undo = UniqueFd(RetryOnEintr([&] {
-    return posix::Sys().openat(DirectoryOf(place), ".", O_TMPFILE | O_RDWR | O_CLOEXEC,
-                               kClosedMode);
-  }));
-  if (undo.valid()) return 0;
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+  if (DescriptorPaths()) {
+    undo = UniqueFd(RetryOnEintr([&] {
+      return posix::Sys().openat(DirectoryOf(place), ".", O_TMPFILE | O_RDWR | O_CLOEXEC,
+                                 kClosedMode);
+    }));
+    if (undo.valid()) return 0;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+  }
   return CreateDraft(place, draft, [&](const std::string& name) {
     undo = UniqueFd(RetryOnEintr([&] {
       return posix::Sys().openat(DirectoryOf(place), name.c_str(),

@@ -3,6 +3,8 @@
 // links it follows; and what the flush does.
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -96,6 +98,34 @@ TEST_F(EngineTest, AFileOfTwoNamesInASharedDirectoryIsNeverWrittenThrough) {
   EXPECT_EQ(ReadFileBytes(target), "[app]\r\ncolour=red\r\n");
   EXPECT_EQ(ReadFileBytes(linked), "[app]\r\ncolour=blue\r\n");
   EXPECT_EQ(StatusOf(target).st_nlink, 1u);
+}
+
+// Some containers and mount namespaces have no /proc: a write reaches its files through
+// descriptors all the same, by replacement and in place, extended attributes and all.
+TEST_F(EngineTest, WritesNeedNoProc) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a mount namespace";
+  Given("[s]\r\nk=old\r\n");
+  ASSERT_EQ(setxattr(Path().c_str(), "user.note", "kept", 4, 0), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool alone = unshare(CLONE_NEWNS) == 0 &&
+                       mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                       umount2("/proc", MNT_DETACH) == 0 && access("/proc/self", F_OK) != 0;
+    const bool replaced = alone && Write("s", "k", "replaced").ok;
+    const bool inPlace = replaced && link(Path().c_str(), dir_.File("second.ini").c_str()) == 0 &&
+                         Write("s", "k", "in place").ok;
+    _exit(!alone ? 2 : inPlace ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no mount namespace without /proc here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Bytes(), "[s]\r\nk=in place\r\n");
+  char value[16] = {};
+  EXPECT_EQ(getxattr(Path().c_str(), "user.note", value, sizeof value), 4);
+  EXPECT_EQ(EntriesIn(dir_.Path()), 2u);
 }
 
 TEST_F(EngineTest, NewFileModeFollowsUmask) {
