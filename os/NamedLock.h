@@ -54,6 +54,14 @@ class NamedLocks {
   // Closes the handle (CloseHandle). The lock itself lives on for the other handles to it.
   virtual bool CloseLock(LockHandle lock) = 0;
 
+  // Whether a lock that could not be made or waited for failed because other accounts took
+  // every place it may have (`code` the last-error code of the failure): an operation must
+  // then fail rather than go on without it. Windows has no such failure.
+  virtual bool TakenByOthers(std::uint32_t code) {
+    static_cast<void>(code);
+    return false;
+  }
+
   // Who holds the lock of that name and who waits for it, one line each, for an administrator
   // looking for the process that keeps the others waiting. Empty when nobody does, or where the
   // system does not tell (Windows names no mutex's owner).

@@ -60,14 +60,21 @@ os::LockHandle CreateFileLock(const std::string& lockName) {
   // namespace only when that is refused.
   os::LockHandle lock = locks.CreateNamedLock(std::string(kGlobalNamespace) + lockName, *security);
   if (!lock) lock = locks.CreateNamedLock(lockName, *security);
-  if (!lock && RaiseOnLockFailure) RaiseLockError("Error CreateMutex: ");
+  // Where other accounts keep the lock from being made, the file is never used without it.
+  if (!lock && (RaiseOnLockFailure || locks.TakenByOthers(os::GetLastError()))) {
+    RaiseLockError("Error CreateMutex: ");
+  }
   return lock;
 }
 
 // The outcomes of waiting, releasing and closing are not examined: a settings file without a
-// lock of its own, or with a lock that fails, goes on unserialised rather than failing.
+// lock of its own, or with a lock that fails, goes on unserialised rather than failing; but
+// never because other accounts keep the lock from being had.
 void TSafeIniFile::EnterLock() {
-  if (FLockHandle) os::Locks().WaitForLock(FLockHandle);
+  if (FLockHandle && !os::Locks().WaitForLock(FLockHandle) &&
+      os::Locks().TakenByOthers(os::GetLastError())) {
+    RaiseLockError("Error WaitForSingleObject: ");
+  }
 }
 
 void TSafeIniFile::LeaveLock() {

@@ -32,6 +32,7 @@ class FileLocks final : public NamedLocks {
   bool WaitForLock(LockHandle lock) override;
   bool ReleaseLock(LockHandle lock) override;
   bool CloseLock(LockHandle lock) override;
+  bool TakenByOthers(std::uint32_t code) override;
   std::vector<std::string> DescribeHolders(const std::string& name) override;
 
  private:

@@ -30,6 +30,9 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr int kTakenByOther = -2;
 constexpr std::string_view kGuardPrefix = "namedlock.";
 constexpr std::chrono::milliseconds kLongestGuardPause{16};
+// How often a place whose open fails while a usable lock file stands there is looked at again
+// before it is passed over: its maker may be changing it back and forth.
+constexpr int kLooksAtAChangingPlace = 3;
 
 // Never follow a link planted under the lock's name, and never wait for a writer when someone
 // has put a FIFO there; O_NONBLOCK does not change how flock waits.
@@ -137,11 +140,19 @@ int PublishLockFile(const std::string& directory, const std::string& path, mode_
   }
 }
 
+// Whether an open failed in a way the entry's maker can cause: by changing its bits, putting a
+// link or something else in its place. Anything else (no descriptors or memory left, the
+// disk) is the system's failure.
+bool ChangedByItsMaker(int error) {
+  return error == EACCES || error == EPERM || error == ELOOP || error == ENXIO ||
+         error == EISDIR || error == ENODEV;
+}
+
 // Opens or creates the lock file at `path`: the descriptor with `opened` set to its file, -1
 // with errno set, or kTakenByOther when the entry there cannot stand for a lock.
 int OpenCandidate(const std::string& directory, const std::string& path, mode_t mode,
                   FileId& opened) {
-  for (;;) {
+  for (int looks = 1;; ++looks) {
     // Open first and create only what is missing: with fs.protected_regular an O_CREAT open of
     // another account's file in a sticky directory fails even though the file exists.
     int fd = Sys().open(path.c_str(), kOpenFlags, 0);
@@ -154,7 +165,19 @@ int OpenCandidate(const std::string& directory, const std::string& path, mode_t 
       return usable == 0 ? kTakenByOther : -1;
     }
     if (HeldByLease(errno)) return kTakenByOther;
-    if (errno != ENOENT) return UnusableForAll(path, mode) ? kTakenByOther : -1;
+    if (errno != ENOENT) {
+      const int error = errno;
+      if (UnusableForAll(path, mode)) return kTakenByOther;
+      // The open failed, yet a usable lock file stands there now: its maker changed it
+      // between the two looks. Never a reason to go on without the lock: looked at again,
+      // and passed over should it keep changing.
+      if (!ChangedByItsMaker(error)) {
+        errno = error;
+        return -1;
+      }
+      if (looks == kLooksAtAChangingPlace) return kTakenByOther;
+      continue;
+    }
     fd = PublishLockFile(directory, path, mode, opened);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -193,17 +216,19 @@ std::string LockCandidateName(const std::string& fileName, std::uint32_t candida
 
 int OpenLockFile(const std::string& directory, const std::string& fileName, mode_t mode,
                  std::string& chosen, FileId& opened) {
-  for (std::uint32_t candidate = 0;; ++candidate) {
+  for (std::uint32_t candidate = 0; candidate < kLockPlaces; ++candidate) {
     chosen = LockCandidateName(fileName, candidate);
     const int fd = OpenCandidate(directory, directory + "/" + chosen, mode, opened);
     if (fd != kTakenByOther) return fd;
   }
+  errno = kLockPlacesTaken;
+  return -1;
 }
 
 Standing StandingOf(const FileId& opened, const std::string& directory, const std::string& fileName,
                     const std::string& chosen, mode_t mode) {
   // The places before the chosen one, which are none when it is the first.
-  for (std::uint32_t candidate = 0; chosen != fileName; ++candidate) {
+  for (std::uint32_t candidate = 0; chosen != fileName && candidate < kLockPlaces; ++candidate) {
     const std::string name = LockCandidateName(fileName, candidate);
     if (name == chosen) break;
     if (!PassedOver(directory + "/" + name, mode)) return Standing::kMoved;

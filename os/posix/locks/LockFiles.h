@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,12 +31,19 @@ struct FileId {
   ino_t inode = 0;
 };
 
+// The places a lock file may have: the first and `~1` to `~99`. Anything planted at all of them
+// makes the lock impossible to have, which fails the operation (never lets it go on without
+// the lock): a bound on the time every user of the lock spends passing over them.
+constexpr std::uint32_t kLockPlaces = 100;
+// errno when every place is taken.
+constexpr int kLockPlacesTaken = ENOLCK;
+
 // Opens the lock file `fileName` in `directory` for reading, which is all that an flock needs:
 // at the first of its candidate places that holds a usable lock file (a regular file with the
 // permission bits `mode`), or is free, in which case the file is created there with those
 // bits, whatever the umask. Links are never followed and FIFOs never waited on. Returns the
 // descriptor (close-on-exec) with `chosen` naming the place and `opened` the file, or -1 with
-// errno set.
+// errno set: kLockPlacesTaken when something unusable stands at every place.
 int OpenLockFile(const std::string& directory, const std::string& fileName, mode_t mode,
                  std::string& chosen, FileId& opened);
 

@@ -235,6 +235,12 @@ int TakeProcessLock(ProcessLock& entry) {
   // was still busy at the place it replaced. A firm place, once taken, cannot be replaced.
   if (entry.fresh || standing == Standing::kFragile) {
     entry.guard = HoldGuard(entry.directory, entry.fileName);
+    // Without the guard the lock might not keep out a holder of another place.
+    if (entry.guard < 0) {
+      const int error = errno;
+      Sys().flock(entry.fd, LOCK_UN);
+      return error;
+    }
   }
   entry.fresh = false;
   return 0;

@@ -104,6 +104,10 @@ bool FileLocks::CloseLock(LockHandle lock) {
   return true;
 }
 
+bool FileLocks::TakenByOthers(std::uint32_t code) {
+  return code == static_cast<std::uint32_t>(kLockPlacesTaken);
+}
+
 std::vector<std::string> FileLocks::DescribeHolders(const std::string& name) {
   return DescribeLockHolders(directory_, LockFileName(name));
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "LockTesting.h"
+#include "SystemCallFaults.h"
 #include "os/SystemErrors.h"
 #include "os/posix/locks/LockFiles.h"
 
@@ -245,6 +246,35 @@ TEST_F(NamedLockTest, PlacesPlantedInARowArePassedOver) {
                   &status),
             0);
   EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_TRUE(lock.Release());
+}
+
+// The places are bounded: something planted at every one of them makes the lock impossible to
+// have, which fails at once (and the settings file's operations with it), never leaving them
+// to go on without the lock.
+TEST_F(NamedLockTest, EveryPlacePlantedMakesNoLock) {
+  const std::string fileName = os::posix::LockFileName("everywhere");
+  for (std::uint32_t candidate = 0; candidate < os::posix::kLockPlaces; ++candidate) {
+    const std::string path =
+        private_.Directory() + "/" + os::posix::LockCandidateName(fileName, candidate);
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(locks_.CreateNamedLock("everywhere", *locks_.InitializeLockSecurity()), nullptr);
+  EXPECT_EQ(os::GetLastError(), static_cast<std::uint32_t>(ENOLCK));
+  EXPECT_TRUE(locks_.TakenByOthers(os::GetLastError()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+// A lock file whose maker flips its bits (or swaps it with a link) makes an open fail while a
+// usable file stands there a moment later: the place is looked at again, and the lock is had.
+TEST_F(NamedLockTest, AnOpenThatFailsWhileTheFileIsUsableIsTriedAgain) {
+  { TestLock made(locks_, "flipping"); }
+  SystemCallFaults faults(private_.Directory());
+  faults.FailEvery("open", EACCES, 0, 1);
+  TestLock lock(locks_, "flipping");
+  ASSERT_NE(lock.Handle(), nullptr);
+  EXPECT_TRUE(lock.Wait());
   EXPECT_TRUE(lock.Release());
 }
 
