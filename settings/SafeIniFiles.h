@@ -109,7 +109,8 @@ class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
   void CheckKey(const std::string& key) const;
   void CloseLockHandle();
   void FlushRetrying();
-  void RemoveKey(const std::string& section, const std::string& key, bool reporting);
+  SAFEINI_LOCAL void RemoveKey(const std::string& section, const std::string& key,
+                               bool reporting);
 
   os::LockHandle FLockHandle = nullptr;
   bool FAutoFlush = false;

@@ -9,8 +9,11 @@
  * SAFEINI_C_API marks the C interface, which the shared library and the DLL export. A program
  * that links the static library on Windows defines SAFEINI_STATIC (the CMake package does). */
 
+/* SAFEINI_LOCAL keeps a member of an exported class inside the library. */
+
 #if defined(_WIN32)
 #define SAFEINI_EXPORT
+#define SAFEINI_LOCAL
 #if defined(SAFEINI_STATIC)
 #define SAFEINI_C_API
 #elif defined(SAFEINI_BUILDING_DLL)
@@ -20,6 +23,7 @@
 #endif
 #else
 #define SAFEINI_EXPORT __attribute__((visibility("default")))
+#define SAFEINI_LOCAL __attribute__((visibility("hidden")))
 #define SAFEINI_C_API __attribute__((visibility("default")))
 #endif
 
