@@ -67,11 +67,13 @@ TEST(LinesTest, LineKinds) {
 
 // The DOS end-of-file mark that old editors leave is a blank wherever blanks count.
 TEST(LinesTest, DosEndOfFileMarkIsABlank) {
-  ExpectLines("\x1A\r\n\x1A[\x1As\x1A]\x1A\r\n\x1Ak\x1A=\x1A" "0\x1A\r\n\x1A"s,
-              {{LineKind::kBlank, "", "", 2},
-               {LineKind::kSection, "s", "", 2},
-               {LineKind::kKey, "k", "0", 2},
-               {LineKind::kBlank, "", "", 0}});
+  ExpectLines(
+      "\x1A\r\n\x1A[\x1As\x1A]\x1A\r\n\x1Ak\x1A=\x1A"
+      "0\x1A\r\n\x1A"s,
+      {{LineKind::kBlank, "", "", 2},
+       {LineKind::kSection, "s", "", 2},
+       {LineKind::kKey, "k", "0", 2},
+       {LineKind::kBlank, "", "", 0}});
 }
 
 struct MatchCase {
@@ -86,10 +88,13 @@ struct MatchCase {
 TEST(LinesTest, NamesMatchByTheProfileFunctionsRule) {
   const std::vector<MatchCase> cases = {
       {"ascii case", "Recompute", "RECOMPUTE", true},
-      {"blanks", " \t\x1A" "ABD\x1A ", "abd", true},
+      {"blanks",
+       " \t\x1A"
+       "ABD\x1A ",
+       "abd", true},
       {"inner blanks", "a b", "a  b", false},
       {"cyrillic case, UTF-8", "\xD0\x9A", "\xD0\xBA", false},  // К, к
-      {"cyrillic case, 1251", "\xCA", "\xEA", false},            // К, к
+      {"cyrillic case, 1251", "\xCA", "\xEA", false},           // К, к
       {"UTF-8 letters' bytes in 1251", "\xD0\x81", "\xD1\x91", false},
       {"same bytes", "\xD0\x81", "\xD0\x81", true},
       {"other control bytes", "\x1Ck", "k", false},
