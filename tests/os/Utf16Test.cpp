@@ -11,7 +11,8 @@ TEST_F(EngineTest, Utf16FileReadInSystemCodePage) {
   EXPECT_EQ(Read("Параметры", "Ключ"), "значение");
   EXPECT_EQ(Read("s", "k"), "1");
   ReadResult sections = Call(nullptr, nullptr);
-  EXPECT_EQ(sections.buffer.substr(0, sections.returned + 1), std::string("Параметры\0s\0\0", 22));
+  EXPECT_EQ(sections.buffer.substr(0, sections.returned + 1),
+            std::string("Параметры") + std::string("\0s\0\0", 4));
 }
 
 TEST_F(EngineTest, Utf16FileWrittenBackAsUtf16) {
