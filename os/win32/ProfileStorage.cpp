@@ -22,11 +22,16 @@ bool IsNameBlank(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
 }
 
-// The name as the file stores it; one that would be left empty goes as it is.
+// The name as the file stores it.
 std::optional<std::string> StoredName(const char* name) {
   if (!name) return std::nullopt;
-  const std::string_view stored = ProfileName(name);
-  return std::string(stored.empty() ? name : stored);
+  return std::string(ProfileName(name));
+}
+
+// A name of blanks is a name no line of the file can have: the system would take it for the
+// lines before the first section, or crash (profile-behaviour.md, item 39).
+bool IsBlankName(const char* name) {
+  return name && ProfileName(name).empty();
 }
 
 // Whether the system's lookup finds the key: a key it finds reads the same whatever the
@@ -83,6 +88,11 @@ class Win32Profile final : public ProfileStorage {
     // Wine 8 takes the blanks off the names it reads and sets, but deletes a key or erases a
     // section only when it is named without them: the names go as the file stores them.
     const std::optional<std::string> sectionName = StoredName(section), keyName = StoredName(key);
+    // Refused as the Linux engine refuses it.
+    if (IsBlankName(section) || IsBlankName(key)) {
+      ::SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
     // Wine 8 deletes a key from a later copy of its section when the first copy has none,
     // where every read and write sees the first copy alone: only a key found is deleted.
     if (section && key && !text && !Finds(section, key, fileName)) return true;

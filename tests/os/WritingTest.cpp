@@ -206,6 +206,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 // What was written reads back as written, whatever the bytes (blanks at the edges aside).
+// A name of blanks is a name no line can have: Windows would take a section of blanks for the
+// lines before the first header, or crash. Both builds refuse such names.
+TEST_F(EngineTest, NamesOfBlanksAreRefused) {
+  const std::string content = "x=1\r\n[s]\r\nk=1\r\n";
+  Given(content);
+  for (const WriteCall& call : {WriteCall{" ", "k", "v"}, WriteCall{"\x1A", nullptr, nullptr},
+                                WriteCall{"s", "\t", nullptr}, WriteCall{"s", " \x1A", "v"}}) {
+    EXPECT_FALSE(Write(call.section, call.key, call.text).ok)
+        << "[" << call.section << "] " << (call.key ? call.key : "(erase)");
+  }
+  EXPECT_EQ(Bytes(), content);
+}
+
 TEST_F(EngineTest, WrittenValuesReadBack) {
   for (const std::string text : {"plain", "with = and ; inside", "\"quoted\"", "Значение", ""}) {
     ASSERT_TRUE(Write("s", "k", text.c_str()).ok);

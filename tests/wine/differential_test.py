@@ -43,16 +43,30 @@ def russian_messages():
     return sorted(texts, key=len, reverse=True)
 
 
+def wine(wine_run, prefix):
+    """Wine itself and the environment the scripts give it. The run script makes the prefix and
+    starts its server once; thousands of runs then cost no look at either."""
+    subprocess.run([wine_run, prefix, "cmd", "/c", "exit"], check=True, timeout=TIMEOUT,
+                   stdin=subprocess.DEVNULL, capture_output=True)
+    script = os.path.join(os.path.dirname(os.path.abspath(wine_run)), "wine-env.sh")
+    shown = subprocess.run(["bash", "-c", 'source "$0" "$1" && printf "%s\\0" "$WINE" && env -0',
+                            script, prefix], check=True, capture_output=True).stdout
+    program, *variables = shown.rstrip(b"\0").split(b"\0")
+    return os.fsdecode(program), dict(v.split(b"=", 1) for v in variables)
+
+
 class Build:
     """One of the two safeini programs; `name_file` spells a path as the program knows it."""
 
-    def __init__(self, name, command, name_file, argument):
+    def __init__(self, name, command, name_file, argument, environment=None):
         self.name, self.command, self.name_file, self.argument = name, command, name_file, argument
+        self.environment = environment
 
     def run(self, words, path, stdin=b""):
         argv = self.command + ["--" if w == "--" else self.argument(w) for w in
                                (self.name_file(path) if w == "FILE" else w for w in words)]
-        done = subprocess.run(argv, input=stdin, capture_output=True, timeout=TIMEOUT)
+        done = subprocess.run(argv, input=stdin, capture_output=True, timeout=TIMEOUT,
+                              env=self.environment)
         return done.returncode, done.stdout, done.stderr
 
 
@@ -67,7 +81,9 @@ class Differential:
             return word.decode("cp1251", "replace") if isinstance(word, bytes) else word
 
         self.linux = Build("linux", [linux], lambda p: p, lambda w: w)
-        self.windows = Build("windows", [wine_run, prefix, windows], windows_path, windows_word)
+        program, environment = wine(wine_run, prefix)
+        self.windows = Build("windows", [program, windows], windows_path, windows_word,
+                             environment)
         self.messages = [(m.encode("cp1251"), m.encode("utf-8")) for m in russian_messages()]
 
     def normalised(self, build, path, result):
@@ -138,7 +154,8 @@ def seeds(text):
 
 def shown(thing):
     """A result as a reader can take it in: runs of one character as the character and a count."""
-    return re.sub(r"(.)\1{15,}", lambda m: f"{m.group(1)}{{x{len(m.group(0))}}}", str(thing))
+    return re.sub(r"(.{1,8}?)\1{7,}",
+                  lambda m: f"{m.group(1)}{{x{len(m.group(0)) // len(m.group(1))}}}", str(thing))
 
 
 def show(case, disagreements):

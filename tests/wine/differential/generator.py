@@ -155,8 +155,7 @@ class Generator:
     @staticmethod
     def utf16(data):
         """A Unicode file: UTF-16LE with its mark, of text both builds decode alike (ASCII)."""
-        ascii_only = bytes(b for b in data if b < 0x80)
-        return b"\xff\xfe" + ascii_only.decode("ascii").encode("utf-16-le")
+        return b"\xff\xfe" + ascii_only(data).decode("ascii").encode("utf-16-le")
 
     # The commands.
 
@@ -219,10 +218,20 @@ class Generator:
         return Command(["get-" + kind, "FILE", section, key, self.pick(samples[kind])])
 
 
+def ascii_only(text):
+    return bytes(b for b in text if b < 0x80) if isinstance(text, bytes) else text
+
+
 def generate(seed):
     g = Generator(seed)
     data, names = g.file()
     case = Case(seed, data, names=names)
     for _ in range(g.r.randint(1, 5)):
         case.commands.append(g.command(names))
+    if data.startswith(b"\xff\xfe"):
+        # A Unicode file holds characters, which each build takes from texts in its own code
+        # page: bytes of code page 1251 are no UTF-8 text for the Linux build to store there.
+        for command in case.commands:
+            command.words = [ascii_only(w) for w in command.words]
+            command.stdin = ascii_only(command.stdin)
     return case
