@@ -61,12 +61,19 @@ class Build:
     def __init__(self, name, command, name_file, argument, environment=None):
         self.name, self.command, self.name_file, self.argument = name, command, name_file, argument
         self.environment = environment
+        self.unstarted = 0  # runs that ended before the program started, made again
 
     def run(self, words, path, stdin=b""):
         argv = self.command + ["--" if w == "--" else self.argument(w) for w in
                                (self.name_file(path) if w == "FILE" else w for w in words)]
-        done = subprocess.run(argv, input=stdin, capture_output=True, timeout=TIMEOUT,
-                              env=self.environment)
+        for attempt in range(3):
+            done = subprocess.run(argv, input=stdin, capture_output=True, timeout=TIMEOUT,
+                                  env=self.environment)
+            # safeini gives the reason of every failure. A process that ends with status 1 and
+            # says nothing never ran: Wine, rarely and under load, ends one so before it starts.
+            if (done.returncode, done.stdout, done.stderr) != (1, b"", b""):
+                break
+            self.unstarted += 1
         return done.returncode, done.stdout, done.stderr
 
 
@@ -175,7 +182,7 @@ def main():
     parser.add_argument("wine_run")
     parser.add_argument("prefix")
     parser.add_argument("--seeds", type=seeds, default=seeds("1-200"))
-    parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--verbose", action="store_true", help="show explained cases too")
     args = parser.parse_args()
 
@@ -202,6 +209,10 @@ def main():
           f"known to, {len(unexplained)} disagree unexplained")
     for quirk in QUIRKS:
         print(f"  {quirk.name}: {explained[quirk.name]} cases. {quirk.reason}")
+    for build in (differential.linux, differential.windows):
+        if build.unstarted:
+            print(f"  {build.unstarted} runs of the {build.name} build ended before the program "
+                  f"started, and were made again")
     return 1 if unexplained else 0
 
 

@@ -76,6 +76,19 @@ def hidden_keys(case):
     return bare & keys
 
 
+def first_key_unnamed(case):
+    """Whether a section's first key line (a line with '=', no comment) has no name."""
+    first = True
+    for line in lines_of(case.file):
+        if header_name(line) is not None:
+            first = True
+        elif first and b"=" in line and not line.strip(NAME_BLANKS).startswith(b";"):
+            if not line.split(b"=", 1)[0].strip(NAME_BLANKS):
+                return True
+            first = False
+    return False
+
+
 def after_first_write(case, disagreement):
     writes = [i for i, c in enumerate(case.commands) if c.is_write()]
     return bool(writes) and disagreement.command >= writes[0]
@@ -105,6 +118,11 @@ QUIRKS = [
           "is not established; the Linux engine ignores such lines for reading, as Windows "
           "does for listing (item 10)",
           lambda case, d: bool(hidden_keys(case))),
+    Quirk("wine-lists-no-keys-after-an-unnamed-one",
+          "Wine lists no key at all of a section whose first key line has no name ('=v'). What "
+          "Windows lists is not established; the Linux engine lists the section's named keys "
+          "(item 24)",
+          lambda case, d: first_key_unnamed(case)),
 ]
 
 
