@@ -182,7 +182,7 @@ def main():
     parser.add_argument("wine_run")
     parser.add_argument("prefix")
     parser.add_argument("--seeds", type=seeds, default=seeds("1-200"))
-    parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--jobs", type=int, default=6)
     parser.add_argument("--verbose", action="store_true", help="show explained cases too")
     args = parser.parse_args()
 
