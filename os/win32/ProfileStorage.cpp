@@ -1,9 +1,10 @@
 // The system's private-profile functions, passed straight through: null arguments stay null
 // and sizes go as given, so the calls above this seam meet exactly what Windows does, except
 // where Wine is known to do otherwise than our engine and what Windows does is not
-// established (profile-behaviour.md): the result of a flush, the blanks around the names a
-// write or a key list is given, a quoted or blank default, and a key deleted from a later copy
-// of its section. There the calls do what the Linux engine does, so that both builds agree.
+// established, or is a crash (profile-behaviour.md): the result of a flush, the blanks around
+// the names a write or a key list is given, names of blanks, a quoted or blank default, and a
+// key deleted from a later copy of its section. There the calls do what the Linux engine
+// does, so that both builds agree.
 #include "os/ProfileStorage.h"
 
 #include <windows.h>
@@ -72,8 +73,8 @@ class Win32Profile final : public ProfileStorage {
     if (section && !key) {
       // Wine 8 finds a section by the name as given when it lists its keys, and by the name
       // without its blanks for every other call.
-      const std::optional<std::string> sectionName = StoredName(section);
-      return ::GetPrivateProfileStringA(sectionName->c_str(), key, defaultText, buffer, size,
+      const std::string sectionName(ProfileName(section));
+      return ::GetPrivateProfileStringA(sectionName.c_str(), key, defaultText, buffer, size,
                                         fileName);
     }
     if (section && key && size > 0 && defaultText && SystemAltersDefault(defaultText) &&
@@ -88,7 +89,6 @@ class Win32Profile final : public ProfileStorage {
     // Wine 8 takes the blanks off the names it reads and sets, but deletes a key or erases a
     // section only when it is named without them: the names go as the file stores them.
     const std::optional<std::string> sectionName = StoredName(section), keyName = StoredName(key);
-    // Refused as the Linux engine refuses it.
     if (IsBlankName(section) || IsBlankName(key)) {
       ::SetLastError(ERROR_INVALID_PARAMETER);
       return false;
