@@ -87,7 +87,11 @@ class Differential:
         def windows_word(word):
             return word.decode("cp1251", "replace") if isinstance(word, bytes) else word
 
-        self.linux = Build("linux", [linux], lambda p: p, lambda w: w)
+        # Leaks are the Linux suite's to find; here the check at every exit would only slow
+        # thousands of runs.
+        sanitizer = os.environ.get("ASAN_OPTIONS", "")
+        self.linux = Build("linux", [linux], lambda p: p, lambda w: w,
+                           dict(os.environ, ASAN_OPTIONS=sanitizer + ":detect_leaks=0"))
         program, environment = wine(wine_run, prefix)
         self.windows = Build("windows", [program, windows], windows_path, windows_word,
                              environment)
