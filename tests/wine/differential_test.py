@@ -71,7 +71,7 @@ class Build:
                                   env=self.environment)
             # safeini gives the reason of every failure. A process that ends with status 1 and
             # says nothing never ran: Wine, rarely and under load, ends one so before it starts.
-            if (done.returncode, done.stdout, done.stderr) != (1, b"", b""):
+            if (done.returncode, done.stdout, done.stderr) != (1, b"", b"") or attempt == 2:
                 break
             self.unstarted += 1
         return done.returncode, done.stdout, done.stderr
@@ -115,9 +115,8 @@ class Differential:
         results = []
         for command in case.commands:
             runner = self.linux if command.linux_writes_both else build
-            words = [w for w in command.words]
-            options = [w for w in words if isinstance(w, str) and w.startswith("--")]
-            rest = [w for w in words if w not in options]
+            options = [w for w in command.words if isinstance(w, str) and w.startswith("--")]
+            rest = [w for w in command.words if w not in options]
             result = runner.run(options + ["--"] + rest, path, command.stdin)
             results.append(self.normalised(runner, path, result))
         with open(path, "rb") as f:
@@ -133,7 +132,7 @@ class Differential:
         return seen
 
     def compare(self, case):
-        """The disagreements of one case, and the number of commands run."""
+        """The disagreements of one case, and how many times safeini ran."""
         with tempfile.TemporaryDirectory(prefix="safeini-differential-") as directory:
             played = {}
             for build in (self.linux, self.windows):
@@ -164,7 +163,7 @@ def seeds(text):
 
 
 def shown(thing):
-    """A result as a reader can take it in: runs of one character as the character and a count."""
+    """A result as a reader can take it in: a short stretch repeated, as the stretch and a count."""
     return re.sub(r"(.{1,8}?)\1{7,}",
                   lambda m: f"{m.group(1)}{{x{len(m.group(0)) // len(m.group(1))}}}", str(thing))
 
