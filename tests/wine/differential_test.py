@@ -163,7 +163,7 @@ def seeds(text):
 
 
 def shown(thing):
-    """A result as a reader can take it in: a short stretch repeated, as the stretch and a count."""
+    """A result as a reader can take it in: a stretch repeated, as the stretch and a count."""
     return re.sub(r"(.{1,8}?)\1{7,}",
                   lambda m: f"{m.group(1)}{{x{len(m.group(0)) // len(m.group(1))}}}", str(thing))
 
