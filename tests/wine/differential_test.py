@@ -55,13 +55,22 @@ def wine(wine_run, prefix):
     return os.fsdecode(program), dict(v.split(b"=", 1) for v in variables)
 
 
+def failed_outside(done):
+    """Whether a run failed outside the program. safeini gives the reason of every failure; a
+    process that ends with status 1 and says nothing never ran it, and one that ends with the
+    dynamic loader's complaint failed in Wine's loader after it. Wine, rarely and under load,
+    ends a process either way (about one run in 3000)."""
+    return (done.returncode, done.stdout, done.stderr) == (1, b"", b"") or \
+        b"Inconsistency detected by ld.so" in done.stderr
+
+
 class Build:
     """One of the two safeini programs; `name_file` spells a path as the program knows it."""
 
     def __init__(self, name, command, name_file, argument, environment=None):
         self.name, self.command, self.name_file, self.argument = name, command, name_file, argument
         self.environment = environment
-        self.unstarted = 0  # runs that ended before the program started, made again
+        self.outside = 0  # runs that failed outside the program, made again
 
     def run(self, words, path, stdin=b""):
         argv = self.command + ["--" if w == "--" else self.argument(w) for w in
@@ -69,11 +78,9 @@ class Build:
         for attempt in range(3):
             done = subprocess.run(argv, input=stdin, capture_output=True, timeout=TIMEOUT,
                                   env=self.environment)
-            # safeini gives the reason of every failure. A process that ends with status 1 and
-            # says nothing never ran: Wine, rarely and under load, ends one so before it starts.
-            if (done.returncode, done.stdout, done.stderr) != (1, b"", b"") or attempt == 2:
+            if not failed_outside(done) or attempt == 2:
                 break
-            self.unstarted += 1
+            self.outside += 1
         return done.returncode, done.stdout, done.stderr
 
 
@@ -213,9 +220,9 @@ def main():
     for quirk in QUIRKS:
         print(f"  {quirk.name}: {explained[quirk.name]} cases. {quirk.reason}")
     for build in (differential.linux, differential.windows):
-        if build.unstarted:
-            print(f"  {build.unstarted} runs of the {build.name} build ended before the program "
-                  f"started, and were made again")
+        if build.outside:
+            print(f"  {build.outside} runs of the {build.name} build failed outside the program "
+                  f"(in Wine), and were made again")
     return 1 if unexplained else 0
 
 
