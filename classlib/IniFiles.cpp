@@ -10,7 +10,6 @@
 #include "FormatSettings.h"
 #include "IntConversions.h"
 #include "ProfileReads.h"
-#include "os/CodePage.h"
 #include "os/ProfileStorage.h"
 #include "os/SystemErrors.h"
 
@@ -99,12 +98,13 @@ void TCustomIniFile::ReadSectionValues(const std::string& section, TStrings& lin
 }
 
 bool TCustomIniFile::HasKey(const std::string& section, const std::string& key) {
-  // Key names match regardless of letter case, as the profile functions look them up.
-  const std::string wanted = os::LowerCase(key);
+  // Key names match by the profile functions' own rule, so that the answer is theirs: a
+  // delete checked here, or a key merged as existing, is the key they find.
+  const std::string wanted = os::FoldedProfileName(key);
   TStringList keys;
   ReadSection(section, keys);
   for (const std::string& name : keys) {
-    if (os::LowerCase(name) == wanted) return true;
+    if (os::FoldedProfileName(name) == wanted) return true;
   }
   return false;
 }

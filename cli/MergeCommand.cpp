@@ -6,7 +6,7 @@
 #include "Command.h"
 #include "IniFragment.h"
 #include "classlib/Exceptions.h"
-#include "os/CodePage.h"
+#include "os/ProfileStorage.h"
 #include "settings/KeyGroup.h"
 #include "settings/LockEntry.h"
 #include "settings/NameChecks.h"
@@ -16,15 +16,15 @@ namespace cli {
 namespace {
 
 // Raises, naming the first that is missing, unless every section and key is in the file.
-// Section names match regardless of letter case, as the profile functions match them.
+// Section names match by the profile functions' own rule, as key names do in HasKey.
 void CheckAllExist(TSafeIniFile& file, const std::vector<FragmentKey>& keys) {
   TStringList names;
   file.ReadSectionNames(names);
   std::set<std::string> sections;
-  for (const std::string& name : names) sections.insert(os::LowerCase(name));
+  for (const std::string& name : names) sections.insert(os::FoldedProfileName(name));
   for (const FragmentKey& key : keys) {
     const std::string where = FragmentLine(key.line) + ": ";
-    if (!sections.contains(os::LowerCase(key.section))) {
+    if (!sections.contains(os::FoldedProfileName(key.section))) {
       throw Exception(where + "--existing: no section \"" + key.section + "\" in " + file.FilePath);
     }
     if (!file.HasKey(key.section, key.key)) {

@@ -11,6 +11,7 @@
 #include "CommandLine.h"
 #include "StandardInput.h"
 #include "classlib/Exceptions.h"
+#include "os/FullPath.h"
 #include "os/StandardStreams.h"
 #include "settings/SafeIniFiles.h"
 
@@ -120,6 +121,11 @@ int Run(const std::vector<std::string>& words) {
   if (call.args.size() < command.minArgs || call.args.size() > command.maxArgs) {
     throw cli::UsageError("wrong number of arguments for " + command.name);
   }
+  // A settings file named without a directory is, for the profile functions of Windows, one
+  // in the Windows directory; for a command-line tool's user it is one in the current
+  // directory. The full name says which, on both systems, and gives the file one lock name
+  // however it was spelt.
+  if (command.arguments.starts_with("FILE")) call.args[0] = os::FullPathName(call.args[0]);
   DefaultPlainMode = call.plain;
   command.run(call);
   return kDone;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "os/CodePage.h"
 #include "os/ProfileStorage.h"
 
 namespace {
@@ -92,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expect(Value(writtenSection.c_str(), "fuzz key", kListSize) == "fuzz value",
          "a written key reads back");
   for (std::size_t s = 0; s < keysBefore.size(); ++s) {
-    if (os::LowerCase(sections[s]) == writtenSection) continue;
+    if (os::FoldedProfileName(sections[s]) == writtenSection) continue;
     Expect(Names(sections[s].c_str(), kListSize) == keysBefore[s],
            "a write keeps the other sections' keys");
   }

@@ -6,6 +6,14 @@ namespace {
 ProfileStorage* replacement = nullptr;
 }
 
+std::string FoldedProfileName(std::string_view name) {
+  std::string folded(ProfileName(name));
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
 ProfileStorage& Profile() { return replacement ? *replacement : SystemProfile(); }
 
 ScopedProfile::ScopedProfile(ProfileStorage& storage) : previous_(replacement) {

@@ -72,6 +72,12 @@ class ProfileStorage {
 // blanks they take off both ends removed.
 std::string_view ProfileName(std::string_view name);
 
+// A name in the form in which the profile functions compare names: ProfileName, with its
+// ASCII letters in lower case. Wine's profile functions fold no other letters, so that a
+// Cyrillic name matches only in its own letter case; our engine does the same, and so does
+// every comparison of names above this seam, on both systems.
+std::string FoldedProfileName(std::string_view name);
+
 // The storage every settings file uses: the system's, unless a test has put another in front.
 ProfileStorage& Profile();
 

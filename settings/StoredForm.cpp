@@ -12,7 +12,6 @@
 #include "WriteRetry.h"
 #include "classlib/IntConversions.h"
 #include "classlib/ProfileReads.h"
-#include "os/CodePage.h"
 #include "os/ProfileStorage.h"
 
 namespace {
@@ -51,10 +50,9 @@ std::string LineKey(const std::string& key, std::int32_t n) {
   return key + LineSuffix + std::to_string(n);
 }
 
-// A key name as the file's key list spells it, in lower case: names match regardless of
-// letter case, as the profile functions look them up.
+// A key name in the form the profile functions compare it in.
 std::string ListedName(const std::string& name) {
-  return os::LowerCase(std::string(os::ProfileName(name)));
+  return os::FoldedProfileName(name);
 }
 
 // Looks the line keys up one by one, from 2 up to the first absent one. A line key is never
@@ -86,7 +84,7 @@ std::set<std::int32_t> LineNumbersPresent(TSafeIniFile& file, const std::string&
   const std::string prefix = ListedName(key + LineSuffix);
   bool countListed = false;
   for (const std::string& name : keyNames) {
-    const std::string listed = os::LowerCase(name);
+    const std::string listed = ListedName(name);
     countListed |= listed == countName;
     if (listed.size() <= prefix.size() || !listed.starts_with(prefix)) continue;
     // Only the plain decimal the writer uses names the key that LineKey looks up.

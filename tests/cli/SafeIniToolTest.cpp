@@ -335,7 +335,8 @@ TEST_F(SafeIniTool, FailuresPrintTheChainedMessageAndExitWithOne) {
   EXPECT_EQ(empty.err,
             "TSafeIniFile.ReadString -> Не указано название секции. Имя файла: " + ini + "\n");
 
-  const std::string missingDir = dir.File("no/such/dir/settings.ini");
+  // Spelt with the system's separators: safeini names the file by its full path.
+  const std::string missingDir = (dir.Path() / "no" / "such" / "dir" / "settings.ini").string();
   Result write = Run({"set", missingDir, "S", "K", "v"});
   EXPECT_EQ(write.status, 1);
   EXPECT_EQ(write.err, "TSafeIniFile.WriteString -> " + os::SystemErrorText(codes::kPathNotFound) + " -> "

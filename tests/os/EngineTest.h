@@ -12,9 +12,6 @@
 #include "os/SystemErrors.h"
 
 // Where Wine's profile functions are known to differ from Windows'.
-inline constexpr const char* kWineFoldsAsciiOnly =
-    "Wine 8 ignores letter case in names for ASCII letters only; whether Windows ignores it "
-    "for Cyrillic letters too is not established, and the test states what our engine does";
 inline constexpr const char* kWineLeavesLastByte =
     "a list cut to fit ends with two zero bytes on Windows; Wine 8 leaves the buffer's last "
     "byte untouched";

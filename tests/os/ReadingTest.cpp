@@ -73,8 +73,21 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FirstDuplicateKeyWins", kDuplicates, "d", "k", "first"},
         ReadCase{"KeyOfLaterSectionCopyInvisible", kDuplicates, "d", "only", kDefault},
         ReadCase{"AsciiCaseIgnored", kCase, "sec", "key", "1"},
-        ReadCase{"CyrillicCaseIgnored", kCase, "ПАРАМЕТРЫ", "КЛЮЧ", "2", kWineFoldsAsciiOnly},
-        ReadCase{"CyrillicIoCaseIgnored", kCase, "ёЛКА", "K", "4", kWineFoldsAsciiOnly},
+        ReadCase{"CyrillicFoundInItsOwnCase", kCase, "Параметры", "Ключ", "2"},
+        ReadCase{"CyrillicCaseMatters", kCase, "ПАРАМЕТРЫ", "КЛЮЧ", kDefault},
+        ReadCase{"CyrillicIoCaseMatters", kCase, "ёЛКА", "K", kDefault},
+        // Code page 1251 "Ѓ" after "Р", and "‘" after "С": the bytes of UTF-8's Ё and ё.
+        ReadCase{"BytesOfOtherCodePagesAreNoLetters", "[s]\r\n\xD0\x81=1\r\n", "s", "\xD1\x91",
+                 kDefault},
+        ReadCase{"DosEndOfFileMarkEndsTheValue", "[ABD]\r\nRecompute=0\x1A", "ABD", "Recompute",
+                 "0"},
+        ReadCase{"DosEndOfFileMarkBeforeHeader", "\x1A[s]\r\nk=1\r\n", "s", "k", "1"},
+        ReadCase{"DosEndOfFileMarkAroundNames",
+                 "[\x1As\x1A]\r\n\x1Ak\x1A=\x1A"
+                 "1\x1A\r\n",
+                 "s", "k", "1"},
+        ReadCase{"DosEndOfFileMarkOffTheNameLookedUp", "[s]\r\nk=1\r\n", "\x1As", "k\x1A", "1"},
+        ReadCase{"OtherControlBytesAreNoBlanks", "[s]\r\n\x1Ck\x1F=1\r\n", "s", "k", kDefault},
         ReadCase{"InnerBlanksMustMatch", kCase, "in ner", "k", kDefault},
         ReadCase{"WholeNamesOnly", kCase, "sec", "ke", kDefault},
         ReadCase{"QuotesArePartOfNames", kCase, "\"sec\"", "key", kDefault},
@@ -110,10 +123,20 @@ TEST_F(EngineTest, DirectoryNamedAsFileGivesDefault) {
 }
 
 TEST_F(EngineTest, DefaultLosesTrailingSpacesOnly) {
-  EXPECT_EQ(Read("s", "k", "default  "), "default");
-  EXPECT_EQ(Read("s", "k", "default\t"), "default\t");
-  EXPECT_EQ(Read("s", "k", "  x"), "  x");
-  EXPECT_EQ(Read("s", "k", nullptr), "");
+  Given("[s]\r\nk=\"q\"\r\n");
+  EXPECT_EQ(Read("s", "x", "default  "), "default");
+  EXPECT_EQ(Read("s", "x", "default\t"), "default\t");
+  EXPECT_EQ(Read("s", "x", "  x"), "  x");
+  EXPECT_EQ(Read("s", "x", nullptr), "");
+  // Wine also takes a pair of quotes off a default and leaves one space of a default of
+  // spaces; whether Windows does is not established, and both builds give the default so.
+  EXPECT_EQ(Read("s", "x", "\"q\""), "\"q\"");
+  EXPECT_EQ(Read("s", "x", "'q' "), "'q'");
+  EXPECT_EQ(Read("s", "x", "   "), "");
+  EXPECT_EQ(Call("s", "x", "\"quoted\"", 4).buffer, "\"qu"s + '\0');
+  // A key that is there reads as its value, whatever the default.
+  EXPECT_EQ(Read("s", "k", "\"q\""), "q");
+  EXPECT_EQ(Read("s", "k", "   "), "q");
 }
 
 TEST_F(EngineTest, LongLineReadWhole) {
@@ -140,6 +163,14 @@ TEST_F(EngineTest, KeyListShowsKeysOfFirstSectionCopy) {
   Given("[s]\r\nk=1\r\n; comment=1\r\nnoequals\r\n=empty\r\n K2 =2\r\nk=3\r\n[S]\r\nlater=4\r\n");
   ReadResult result = Call("S", nullptr);
   EXPECT_EQ(result.buffer.substr(0, result.returned + 1), "k\0K2\0k\0\0"s);
+}
+
+// Wine 8 looks a section up by its name as given when it lists its keys (and trimmed for
+// every other call); both builds list the keys of the section that a read finds.
+TEST_F(EngineTest, KeyListFindsTheSectionWithoutItsBlanks) {
+  Given("[s]\r\nk=1\r\nj=2\r\n");
+  ReadResult result = Call(" s\t", nullptr);
+  EXPECT_EQ(result.buffer.substr(0, result.returned + 1), "k\0j\0\0"s);
 }
 
 TEST_F(EngineTest, EmptyKeyListForSectionWithoutKeys) {

@@ -64,7 +64,11 @@ TEST(CodePage, LowerCasesLatinAndCyrillicKeepingTheLength) {
       {"\xD0", "\xD0"},  // a lead byte without its continuation is left alone
 #endif
   };
-  for (const Case& c : cases) EXPECT_EQ(os::LowerCase(c.text), c.lower) << c.text;
+  for (Case& c : cases) {
+    const std::string text = c.text;
+    os::CharLowerBuffA(c.text.data(), static_cast<std::uint32_t>(c.text.size()));
+    EXPECT_EQ(c.text, c.lower) << text;
+  }
 }
 
 }  // namespace

@@ -107,6 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                   kForeign,
                   {{"Second", "beta", nullptr}, {"Second", "beta", nullptr}},
                   kHead + kFirst + kGap + "[Second]\r\n" + kLast},
+        WriteCase{"DeleteSeesTheFirstCopyAlone",
+                  "[s]\r\na=1\r\n[S]\r\nk=2\r\n"s,
+                  {{"s", "k", nullptr}},
+                  "[s]\r\na=1\r\n[S]\r\nk=2\r\n"s},
         WriteCase{"EraseFirstCopyUpToNextHeader",
                   kForeign,
                   {{"first", nullptr, nullptr}},
@@ -150,11 +154,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "[a]\nk=1\n\n[b]\nx=1\n"s,
                   {{"a", "j", "2"}, {"b", "y", "3"}},
                   "[a]\nk=1\nj=2\r\n\n[b]\nx=1\ny=3\r\n"s},
-        WriteCase{"CyrillicNamesFoundInAnyCase",
+        WriteCase{"CyrillicNamesMatchInTheirOwnCase",
                   "[Параметры]\r\nключ=1\r\n"s,
-                  {{"ПАРАМЕТРЫ", "КЛЮЧ", "2"}},
-                  "[Параметры]\r\nключ=2\r\n"s,
-                  kWineFoldsAsciiOnly},
+                  {{"Параметры", "ключ", "2"}, {"ПАРАМЕТРЫ", "КЛЮЧ", "3"}},
+                  "[Параметры]\r\nключ=2\r\n[ПАРАМЕТРЫ]\r\nКЛЮЧ=3\r\n"s},
+        WriteCase{"DosEndOfFileMarkIsABlankOfNames",
+                  "[s]\r\nk=1\r\n"s,
+                  {{"s\x1A", "\x1Ak", "2"}, {"s", "j\x1A", "3"}, {"\x1As", "j", nullptr}},
+                  "[s]\r\nk=2\r\n"s},
+        WriteCase{"DosEndOfFileMarkAtTheEndOfTheFile",
+                  "[ABD]\r\nRecompute=1\x1A"s,
+                  {{"ABD", "Recompute", "0"}},
+                  "[ABD]\r\nRecompute=0\r\n"s},
         WriteCase{"TextBeforeFirstHeaderKeptWithZeroBytes",
                   "a\0b=1\r\n\0\r\n[s]\r\nk=1\r\n"s,
                   {{"s", "k", "2"}, {"t", "k", "3"}},
@@ -195,6 +206,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 // What was written reads back as written, whatever the bytes (blanks at the edges aside).
+// A name of blanks is a name no line can have: Windows would take a section of blanks for the
+// lines before the first header, or crash. Both builds refuse such names.
+TEST_F(EngineTest, NamesOfBlanksAreRefused) {
+  const std::string content = "x=1\r\n[s]\r\nk=1\r\n";
+  Given(content);
+  for (const WriteCall& call : {WriteCall{" ", "k", "v"}, WriteCall{"\x1A", nullptr, nullptr},
+                                WriteCall{"s", "\t", nullptr}, WriteCall{"s", " \x1A", "v"}}) {
+    EXPECT_FALSE(Write(call.section, call.key, call.text).ok)
+        << "[" << call.section << "] " << (call.key ? call.key : "(erase)");
+  }
+  EXPECT_EQ(Bytes(), content);
+}
+
 TEST_F(EngineTest, WrittenValuesReadBack) {
   for (const std::string text : {"plain", "with = and ; inside", "\"quoted\"", "Значение", ""}) {
     ASSERT_TRUE(Write("s", "k", text.c_str()).ok);

@@ -79,10 +79,15 @@ TEST(LockNameDerivation, SpellingsThatDoNot) {
 // safeini shows the name, so an administrator can tell which spellings of a path are serialised.
 TEST(LockNameCommand, PrintsTheLockNameOfAFile) {
   TempDir scratch;
+#ifdef _WIN32
+  const std::string file = "C:\\WINDOWS\\cnf.ini", name = "ini file lock mutexc__windows_cnf.ini";
+#else
+  const std::string file = "/etc/cnf.ini", name = "ini file lock mutex_etc_cnf.ini";
+#endif
   const ProgramResult tool =
-      RunProgram(SAFEINI_PATH, {"lock-name", "C:\\WINDOWS\\cnf.ini"}, "", scratch.Path().string());
+      RunProgram(SAFEINI_PATH, {"lock-name", file}, "", scratch.Path().string());
   EXPECT_EQ(tool.status, 0);
-  EXPECT_EQ(tool.out, "ini file lock mutexc__windows_cnf.ini\n");
+  EXPECT_EQ(tool.out, name + "\n");
 }
 
 TEST(LockNameCommand, WantsExactlyOneFile) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include "os/CodePage.h"
+#include "os/ProfileStorage.h"
 
 namespace os::ini {
 
@@ -29,7 +29,7 @@ std::string_view Readable(std::string_view raw) {
 }
 
 bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -104,7 +104,7 @@ std::string_view KeyValue(const Line& key) {
 }
 
 std::string Fold(std::string_view name) {
-  return LowerCase(std::string(TrimBlanks(name)));
+  return FoldedProfileName(name);
 }
 
 NameMatcher::NameMatcher(std::string_view name)
@@ -112,10 +112,7 @@ NameMatcher::NameMatcher(std::string_view name)
 
 bool NameMatcher::Matches(std::string_view name) {
   name = TrimBlanks(name);
-  if (name.size() != folded_.size()) return false;
-  scratch_.assign(name);
-  CharLowerBuffA(scratch_.data(), static_cast<std::uint32_t>(scratch_.size()));
-  return scratch_ == folded_;
+  return name.size() == folded_.size() && Fold(name) == folded_;
 }
 
 }  // namespace os::ini

@@ -11,7 +11,9 @@
 
 namespace os::ini {
 
-// Space, tab, vertical tab and form feed: the blanks that surround names and values.
+// Space, tab, vertical tab, form feed and the DOS end-of-file mark (0x1A, which old editors
+// leave at a file's end): the blanks that surround names and values, as Windows' profile
+// functions take them.
 bool IsBlank(char c);
 std::string_view TrimBlanks(std::string_view text);
 
@@ -91,7 +93,8 @@ std::string_view KeyValue(const Line& key);
 // A name or a value as readers see it: trimmed, and ending at a zero byte if it holds one.
 std::string_view Readable(std::string_view raw);
 
-// A name as lookups compare it: blanks trimmed, letters lower-cased by the code page.
+// A name as lookups compare it: os::FoldedProfileName (blanks trimmed, ASCII letters in
+// lower case). A file's text may be in any code page, so no other byte counts as a letter.
 std::string Fold(std::string_view name);
 
 // A name looked up: its folded form, the hash indexes file it under, and whether a stored
@@ -106,7 +109,6 @@ class NameMatcher {
  private:
   std::string folded_;
   std::size_t hash_;
-  std::string scratch_;
 };
 
 }  // namespace os::ini

@@ -65,4 +65,45 @@ TEST(LinesTest, LineKinds) {
                {LineKind::kKey, "k", "v", 2}});
 }
 
+// The DOS end-of-file mark that old editors leave is a blank wherever blanks count.
+TEST(LinesTest, DosEndOfFileMarkIsABlank) {
+  ExpectLines(
+      "\x1A\r\n\x1A[\x1As\x1A]\x1A\r\n\x1Ak\x1A=\x1A"
+      "0\x1A\r\n\x1A"s,
+      {{LineKind::kBlank, "", "", 2},
+       {LineKind::kSection, "s", "", 2},
+       {LineKind::kKey, "k", "0", 2},
+       {LineKind::kBlank, "", "", 0}});
+}
+
+struct MatchCase {
+  const char* what;
+  std::string lookedUp;
+  std::string stored;
+  bool same;
+};
+
+// Names match as Windows' profile functions match them: blanks aside, ASCII letters in any
+// case, every other byte as it is, whatever code page the file's text is in.
+TEST(LinesTest, NamesMatchByTheProfileFunctionsRule) {
+  const std::vector<MatchCase> cases = {
+      {"ascii case", "Recompute", "RECOMPUTE", true},
+      {"blanks",
+       " \t\x1A"
+       "ABD\x1A ",
+       "abd", true},
+      {"inner blanks", "a b", "a  b", false},
+      {"cyrillic case, UTF-8", "\xD0\x9A", "\xD0\xBA", false},  // К, к
+      {"cyrillic case, 1251", "\xCA", "\xEA", false},           // К, к
+      {"UTF-8 letters' bytes in 1251", "\xD0\x81", "\xD1\x91", false},
+      {"same bytes", "\xD0\x81", "\xD0\x81", true},
+      {"other control bytes", "\x1Ck", "k", false},
+  };
+  for (const MatchCase& c : cases) {
+    os::ini::NameMatcher matcher(c.lookedUp);
+    EXPECT_EQ(matcher.Matches(c.stored), c.same) << c.what;
+    EXPECT_EQ(os::ini::Fold(c.stored) == matcher.Folded(), c.same) << c.what;
+  }
+}
+
 }  // namespace
