@@ -1,6 +1,7 @@
 // The Linux named lock inside one process: its file, re-entry, and threads that exclude one
 // another as processes do.
 #include <fcntl.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -367,7 +368,8 @@ TEST_F(NamedLockTest, PlantedPlacesAreNamedWithTheirOwner) {
   ASSERT_EQ(mkfifo(FileOf("planted").c_str(), 0666), 0);
   const std::vector<std::string> lines = locks_.DescribeHolders("planted");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], FileOf("planted") + ": passed over, put there by root");
+  EXPECT_EQ(lines[0], FileOf("planted") + ": passed over, put there by " +
+                          getpwuid(geteuid())->pw_name);
 }
 
 }  // namespace
