@@ -3,6 +3,7 @@
 // the file is opened or created so that every account can use it and nobody can slip another
 // file, a link or a FIFO in its place.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -30,6 +31,10 @@ struct FileId {
   dev_t device = 0;
   ino_t inode = 0;
 };
+
+// The permission bits of every lock file: every account may read it, and so flock it, and none
+// may write it.
+constexpr mode_t kLockFileMode = 0444;
 
 // The places a lock file may have: the first and `~1` to `~99`. Anything planted at all of them
 // makes the lock impossible to have, which fails the operation (never lets it go on without

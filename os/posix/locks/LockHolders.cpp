@@ -1,7 +1,12 @@
 #include "LockHolders.h"
 
 #include <dirent.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <linux/unix_diag.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -10,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include "LockFiles.h"
 
@@ -17,19 +23,33 @@ namespace os::posix {
 
 namespace {
 
+// A socket descriptor that closes itself.
+struct UniqueSocket {
+  explicit UniqueSocket(int fd) : fd(fd) {}
+  ~UniqueSocket() {
+    if (fd >= 0) ::close(fd);
+  }
+  UniqueSocket(const UniqueSocket&) = delete;
+  UniqueSocket& operator=(const UniqueSocket&) = delete;
+  int fd;
+};
+
+// The account's name, or its number where it has none.
+std::string AccountName(uid_t account) {
+  char buffer[4096];
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(account, &entry, buffer, sizeof buffer, &found) == 0 && found) {
+    return found->pw_name;
+  }
+  return std::to_string(account);
+}
+
 // "pid 123 (account, command)".
 std::string DescribeProcess(const std::string& pid) {
   std::string account = "?";
   struct stat status {};
-  if (::stat(("/proc/" + pid).c_str(), &status) == 0) {
-    account = std::to_string(status.st_uid);
-    char buffer[4096];
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(status.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found) {
-      account = found->pw_name;
-    }
-  }
+  if (::stat(("/proc/" + pid).c_str(), &status) == 0) account = AccountName(status.st_uid);
   std::string command;
   std::getline(std::ifstream("/proc/" + pid + "/comm"), command);
   return "pid " + pid + " (" + account + ", " + command + ")";
@@ -58,17 +78,44 @@ void DescribeFlocks(const std::string& place, const struct stat& status,
   }
 }
 
-// The inode of the socket bound to the abstract name `name`, from the lines of /proc/net/unix
-// ("0000...: 00000002 00000000 00000000 0002 01 12345 @name"); empty when nobody holds it.
+// The inode of the socket bound to the abstract name `name`, as the kernel's socket
+// diagnostics give it; empty when nobody holds it. They give each name whole: /proc/net/unix
+// prints names as they are, line breaks and all, and a name another account chose could pose
+// there as a line about somebody else's socket.
 std::string SocketInode(const std::string& name) {
-  std::ifstream sockets("/proc/net/unix");
-  for (std::string line; std::getline(sockets, line);) {
-    std::istringstream words(line);
-    std::string slot, references, protocol, flags, type, state, inode, path;
-    words >> slot >> references >> protocol >> flags >> type >> state >> inode >> path;
-    if (path == "@" + name) return inode;
+  UniqueSocket diagnostics(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  struct {
+    nlmsghdr header;
+    unix_diag_req request;
+  } ask{};
+  ask.header.nlmsg_len = sizeof ask;
+  ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  ask.request.sdiag_family = AF_UNIX;
+  ask.request.udiag_states = ~0u;
+  ask.request.udiag_show = UDIAG_SHOW_NAME;
+  if (diagnostics.fd < 0 || ::send(diagnostics.fd, &ask, sizeof ask, 0) < 0) return {};
+  const std::string wanted = std::string(1, '\0') + name;  // an abstract name begins with 0
+  std::string found;
+  alignas(nlmsghdr) char buffer[32768];
+  for (;;) {
+    ssize_t got = ::recv(diagnostics.fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return found;
+    for (auto* message = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(message, got);
+         message = NLMSG_NEXT(message, got)) {
+      if (message->nlmsg_type == NLMSG_DONE || message->nlmsg_type == NLMSG_ERROR) return found;
+      const auto* socket = static_cast<const unix_diag_msg*>(NLMSG_DATA(message));
+      int length = static_cast<int>(message->nlmsg_len - NLMSG_LENGTH(sizeof *socket));
+      for (auto* attribute = reinterpret_cast<const rtattr*>(socket + 1); RTA_OK(attribute, length);
+           attribute = RTA_NEXT(attribute, length)) {
+        if (attribute->rta_type == UNIX_DIAG_NAME &&
+            std::string_view(static_cast<const char*>(RTA_DATA(attribute)),
+                             RTA_PAYLOAD(attribute)) == wanted) {
+          found = std::to_string(socket->udiag_ino);
+        }
+      }
+    }
   }
-  return {};
 }
 
 // The processes with a descriptor of the socket `inode` open.
@@ -100,11 +147,16 @@ void DescribeSocketHolders(const std::string& guard, const std::string& inode,
 std::vector<std::string> DescribeLockHolders(const std::string& directory,
                                              const std::string& fileName) {
   std::vector<std::string> lines;
-  for (std::uint32_t candidate = 0;; ++candidate) {
+  for (std::uint32_t candidate = 0; candidate < kLockPlaces; ++candidate) {
     const std::string place = directory + "/" + LockCandidateName(fileName, candidate);
     struct stat status {};
     if (::lstat(place.c_str(), &status) != 0) break;
     if (S_ISREG(status.st_mode)) DescribeFlocks(place, status, lines);
+    // Whatever stands in a lock file's place and cannot be one was put there by its owner,
+    // and makes every user of the lock look further.
+    if (!S_ISREG(status.st_mode) || (status.st_mode & 07777) != kLockFileMode) {
+      lines.push_back(place + ": passed over, put there by " + AccountName(status.st_uid));
+    }
   }
   const std::string guard = GuardName(directory, fileName);
   const std::string inode = SocketInode(guard);

@@ -48,7 +48,7 @@ bool FileLocks::AllowWaitAndReleaseOnly(LockSecurity& security) {
   // Waiting and releasing need only a descriptor to flock, and a read-only one will do: every
   // account may read the file and none may write it. Only the file's owner may change that, as
   // only a Windows object's owner may change its access list.
-  static_cast<FileLockSecurity&>(security).mode = S_IRUSR | S_IRGRP | S_IROTH;
+  static_cast<FileLockSecurity&>(security).mode = kLockFileMode;
   return true;
 }
 

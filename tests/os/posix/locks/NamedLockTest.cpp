@@ -1,15 +1,19 @@
 // The Linux named lock inside one process: its file, re-entry, and threads that exclude one
 // another as processes do.
 #include <fcntl.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -329,6 +333,43 @@ TEST_F(NamedLockTest, DirectoryThatCannotHoldLocksRefusesThem) {
     EXPECT_EQ(elsewhere.CreateNamedLock("x", *security), nullptr) << directory;
     EXPECT_EQ(os::GetLastError(), static_cast<std::uint32_t>(error)) << directory;
   }
+}
+
+// An abstract socket name may hold line breaks: one that poses as the line of another socket
+// bound to the lock's guard makes nobody its holder.
+TEST_F(NamedLockTest, ANameThatPosesAsTheGuardsLineNamesNobody) {
+  const auto bound = [](const std::string& name) {
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    name.copy(address.sun_path + 1, sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address),
+                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
+              0);
+    return fd;
+  };
+  const int innocent = bound("innocent" + std::to_string(getpid()));
+  struct stat status {};
+  ASSERT_EQ(fstat(innocent, &status), 0);
+  const std::string fileName = os::posix::LockFileName("posed");
+  const int forger = bound("x\n0000000000000000: 00000002 00000000 00000000 0002 01 " +
+                           std::to_string(status.st_ino) + " @" +
+                           os::posix::GuardName(private_.Directory(), fileName));
+  for (const std::string& line : locks_.DescribeHolders("posed")) {
+    EXPECT_EQ(line.find("guard"), std::string::npos) << line;
+  }
+  close(forger);
+  close(innocent);
+}
+
+// What stands in a lock file's place and cannot be one is named with its owner: it sends every
+// user of the lock further.
+TEST_F(NamedLockTest, PlantedPlacesAreNamedWithTheirOwner) {
+  ASSERT_EQ(mkfifo(FileOf("planted").c_str(), 0666), 0);
+  const std::vector<std::string> lines = locks_.DescribeHolders("planted");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], FileOf("planted") + ": passed over, put there by " +
+                          getpwuid(geteuid())->pw_name);
 }
 
 }  // namespace
