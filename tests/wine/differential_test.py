@@ -64,6 +64,10 @@ def failed_outside(done):
         b"Inconsistency detected by ld.so" in done.stderr
 
 
+# The system's reason for a refused write, between the operation and the file.
+SYSTEM_REASON = re.compile(rb" -> [^\n]*? -> Unable to ")
+
+
 class Build:
     """One of the two safeini programs; `name_file` spells a path as the program knows it."""
 
@@ -105,13 +109,17 @@ class Differential:
         self.messages = [(m.encode("cp1251"), m.encode("utf-8")) for m in russian_messages()]
 
     def normalised(self, build, path, result):
-        """The result with the file's name and the texts' code page made alike."""
+        """The result with the file's name, the texts' code page and the system's own words for
+        an error code made alike."""
         status, out, err = result
         err = err.replace(build.name_file(path).encode("cp1251"), b"FILE")
         if build is self.windows:
             for windows, linux in self.messages:
                 err = err.replace(windows, linux)
             err = err.replace(b"\r\n", b"\n")
+        # Each system says in its own words why it refused a write ("Invalid argument",
+        # "Неверный параметр"); that a write failed, and where, must agree.
+        err = SYSTEM_REASON.sub(rb" -> <reason> -> Unable to ", err)
         return status, out, err
 
     def play(self, build, case, directory):
