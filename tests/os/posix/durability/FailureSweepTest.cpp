@@ -21,15 +21,7 @@ class FailureSweep : public ::testing::TestWithParam<WritePath> {
  protected:
   void TearDown() override { WriteRetryWindowMs = window_; }
 
-  // A power cut now: every state the calls of `events` could leave reads as `expected`.
-  void ExpectEveryCrashStateReads(const CrashStates& crash, const std::vector<DiskEvent>& events,
-                                  const std::string& expected) {
-    for (const DirectoryState& state : crash.After(events, events.size())) {
-      TempDir replay;
-      crash.Materialise(state, replay.Path().string());
-      EXPECT_EQ(AsTheNextReaderFindsIt(replay), expected) << "after a power cut";
-    }
-  }
+
 
   TempDir dir_;
   const std::int64_t window_ = WriteRetryWindowMs;

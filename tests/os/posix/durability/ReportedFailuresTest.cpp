@@ -26,16 +26,6 @@ class ReportedFailures : public ::testing::Test {
   void SetUp() override { WriteRetryWindowMs = 0; }
   void TearDown() override { WriteRetryWindowMs = window_; }
 
-  // The content each name of the directory shows after every power cut `events` allow.
-  void ExpectEveryCrashStateReads(const CrashStates& crash, const std::vector<DiskEvent>& events,
-                                  const std::string& expected) {
-    for (const DirectoryState& state : crash.After(events, events.size())) {
-      TempDir replay;
-      crash.Materialise(state, replay.Path().string());
-      EXPECT_EQ(AsTheNextReaderFindsIt(replay), expected);
-    }
-  }
-
   static std::string MessageOf(const std::function<void()>& body) {
     try {
       body();

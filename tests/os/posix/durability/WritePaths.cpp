@@ -1,5 +1,6 @@
 #include "WritePaths.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,5 +122,14 @@ std::string RunWritePath(const WritePath& path, const TempDir& dir) {
     return "";
   } catch (const Exception& error) {
     return error.Message();
+  }
+}
+
+void ExpectEveryCrashStateReads(const CrashStates& crash, const std::vector<DiskEvent>& events,
+                                const std::string& expected) {
+  for (const DirectoryState& state : crash.After(events, events.size())) {
+    TempDir replay;
+    crash.Materialise(state, replay.Path().string());
+    EXPECT_EQ(AsTheNextReaderFindsIt(replay), expected) << "after a power cut";
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CrashStates.h"
 #include "TempDir.h"
 #include "settings/SafeIniFiles.h"
 
@@ -35,6 +36,11 @@ std::string AsTheNextReaderFindsIt(const TempDir& dir);
 
 // The names in `dir`.
 std::vector<std::string> Names(const TempDir& dir);
+
+// Expects every state a power cut after all of `events` could leave to read as `expected` to
+// its next reader.
+void ExpectEveryCrashStateReads(const CrashStates& crash, const std::vector<DiskEvent>& events,
+                                const std::string& expected);
 
 // Runs the write path's operation on the settings file in `dir`. Returns "" when it reported
 // success, otherwise its message.
