@@ -3,4 +3,6 @@
 # build directory. scripts/wine-stop.sh ends that prefix's Wine server after the tests.
 set(SAFEINI_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix CACHE PATH
     "The scratch Wine prefix the Windows tests run in")
-set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${SAFEINI_WINEPREFIX})
+# Scripts that run Windows programs themselves take this: the run script and the prefix.
+set(SAFEINI_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${SAFEINI_WINEPREFIX})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh --test ${SAFEINI_WINEPREFIX})

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
-# CTest calls it for every Windows test program. The scratch prefix is made on first use; the
+# Runs a Windows program under Wine: wine-run.sh [--test] PREFIX PROGRAM [ARGUMENTS...]
+# CTest calls it for every Windows test program, with --test. The scratch prefix is made on first use; the
 # Wine server is kept running between programs (scripts/wine-stop.sh ends it), and every
 # background process of Wine starts here with its output in a log file, so none of them
 # holds on to the test's output pipe.
 set -euo pipefail
+test_program=false
+if [[ $1 == --test ]]; then
+  test_program=true
+  shift
+fi
 source "$(dirname "$0")/wine-env.sh" "$1"
 shift
 
@@ -32,4 +37,25 @@ mkdir -p "$WINEPREFIX"
   fi
 ) 9>"$WINEPREFIX.lock"
 
-exec "$WINE" "$@"
+if ! $test_program; then
+  exec "$WINE" "$@"
+fi
+
+# Wine, rarely and under load (about one run in 3000), ends a process before it starts or in its
+# loader after it ran: status 1 without a word, or the dynamic loader's complaint. A test program
+# always says something, so such a run is made again, twice at most; its output is kept until
+# it ends to tell.
+output=$(mktemp -d)
+trap 'rm -rf "$output"' EXIT
+for attempt in 1 2 3; do
+  status=0
+  "$WINE" "$@" >"$output/out" 2>"$output/err" || status=$?
+  if ! { [[ $status == 1 && ! -s $output/out && ! -s $output/err ]] ||
+         grep -q 'Inconsistency detected by ld.so' "$output/err"; }; then
+    break
+  fi
+  echo "wine-run.sh: Wine ended the run outside the program (attempt $attempt)" >&2
+done
+cat "$output/out"
+cat "$output/err" >&2
+exit "$status"
