@@ -1,8 +1,10 @@
 #include "IniFiles.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string_view>
+#include <system_error>
 
 #include "DateTimeConversions.h"
 #include "Exceptions.h"
@@ -16,29 +18,34 @@
 namespace {
 
 constexpr std::uint32_t kNameListBufferLength = 16384;
+constexpr std::uint32_t kLongestNameList = 1u << 30;
 constexpr std::uint32_t kValueBufferLength = 65535;
 
-// Fills `names` from a zero-separated name list of the profile functions (section null: the
-// section names). A list that filled the buffer may have lost names at its end, so it is
-// asked for again with twice the room until it fits.
-void ReadNameList(const char* section, const std::string& fileName, TStrings& names) {
-  for (std::uint32_t size = kNameListBufferLength;; size *= 2) {
+// A zero-separated name list of the profile functions (section null: the section names). A
+// list that filled the buffer may have lost names at its end, so it is asked for again with
+// more room until it fits: as much as the file holds, which no list of its names can
+// outgrow, so that a large list is read twice at most and its buffer takes no more memory
+// than the file.
+TNameList ReadNameList(const char* section, const std::string& fileName) {
+  for (std::uint32_t size = kNameListBufferLength;;) {
     auto buffer = std::make_unique_for_overwrite<char[]>(size);
     std::uint32_t length =
         ReadProfileString(section, nullptr, nullptr, buffer.get(), size, fileName);
-    if (length + 2 >= size && size < (1u << 30)) continue;
-    names.Clear();
-    // The list is read by its length: a line "=x" is listed as an empty name, which would
-    // end the list early if the first empty name were taken for its end. Such a name can be
-    // neither read nor written, so it is left out.
-    const std::string_view list(buffer.get(), length);
-    for (std::size_t start = 0; start < list.size();) {
-      const std::size_t end = std::min(list.find('\0', start), list.size());
-      if (end > start) names.Add(std::string(list.substr(start, end - start)));
-      start = end + 1;
-    }
-    return;
+    if (length + 2 < size || size == kLongestNameList) return TNameList(std::move(buffer), length);
+    buffer.reset();
+    std::error_code unknown;
+    const std::uintmax_t fileSize = std::filesystem::file_size(fileName, unknown);
+    size = static_cast<std::uint32_t>(std::min<std::uintmax_t>(
+        std::max<std::uintmax_t>(2ull * size, unknown ? 0 : fileSize + 2), kLongestNameList));
   }
+}
+
+void FillList(TStrings& names, const std::function<void(const TNameVisitor&)>& list) {
+  names.Clear();
+  list([&](std::string_view name) {
+    names.Add(std::string(name));
+    return true;
+  });
 }
 
 }  // namespace
@@ -97,16 +104,36 @@ void TCustomIniFile::ReadSectionValues(const std::string& section, TStrings& lin
   for (const std::string& key : keys) lines.Add(key + "=" + ReadString(section, key, ""));
 }
 
+// The list is read by its length: a line "=x" is listed as an empty name, which would end the
+// list early if the first empty name were taken for its end. Such a name can be neither read
+// nor written, so it is left out.
+void TNameList::ForEach(const TNameVisitor& visit) const {
+  const std::string_view list(buffer_.get(), length_);
+  for (std::size_t start = 0; start < list.size();) {
+    const std::size_t end = std::min(list.find('\0', start), list.size());
+    if (end > start && !visit(list.substr(start, end - start))) return;
+    start = end + 1;
+  }
+}
+
+void TCustomIniFile::ReadSection(const std::string& section, TStrings& keys) {
+  FillList(keys, [&](const TNameVisitor& add) { ForEachKeyName(section, add); });
+}
+
+void TCustomIniFile::ReadSectionNames(TStrings& sections) {
+  FillList(sections, [&](const TNameVisitor& add) { ForEachSectionName(add); });
+}
+
 bool TCustomIniFile::HasKey(const std::string& section, const std::string& key) {
   // Key names match by the profile functions' own rule, so that the answer is theirs: a
   // delete checked here, or a key merged as existing, is the key they find.
   const std::string wanted = os::FoldedProfileName(key);
-  TStringList keys;
-  ReadSection(section, keys);
-  for (const std::string& name : keys) {
-    if (os::FoldedProfileName(name) == wanted) return true;
-  }
-  return false;
+  bool found = false;
+  ForEachKeyName(section, [&](std::string_view name) {
+    found = os::FoldedProfileName(name) == wanted;
+    return !found;
+  });
+  return found;
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
@@ -125,11 +152,17 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
   }
 }
 
-void TIniFile::ReadSection(const std::string& section, TStrings& keys) {
-  ReadNameList(section.c_str(), FilePath, keys);
+TNameList TIniFile::ReadKeyNames(const std::string& section) {
+  return ReadNameList(section.c_str(), FilePath);
 }
 
-void TIniFile::ReadSectionNames(TStrings& sections) { ReadNameList(nullptr, FilePath, sections); }
+TNameList TIniFile::ReadSectionNameList() { return ReadNameList(nullptr, FilePath); }
+
+void TIniFile::ForEachKeyName(const std::string& section, const TNameVisitor& visit) {
+  ReadKeyNames(section).ForEach(visit);
+}
+
+void TIniFile::ForEachSectionName(const TNameVisitor& visit) { ReadSectionNameList().ForEach(visit); }
 
 void TIniFile::EraseSection(const std::string& section) {
   if (!os::Profile().WritePrivateProfileStringA(section.c_str(), nullptr, nullptr,

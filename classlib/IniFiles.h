@@ -3,7 +3,10 @@
 // built only on others; TIniFile reaches the file through the private-profile functions.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "DateTime.h"
 #include "Exceptions.h"
@@ -13,6 +16,22 @@
 // What a write the profile functions refuse raises: the system's code of the refusal travels
 // with it.
 [[noreturn]] SAFEINI_EXPORT void RaiseUnableToWrite(const std::string& fileName);
+
+// Gets the names of a list one by one while it returns true.
+using TNameVisitor = std::function<bool(std::string_view)>;
+
+// A list of names as the profile functions give it, read at once and walked after: a caller
+// may let go of the file's lock before it walks a long list.
+class SAFEINI_EXPORT TNameList {
+ public:
+  TNameList(std::unique_ptr<char[]> buffer, std::uint32_t length)
+      : buffer_(std::move(buffer)), length_(length) {}
+  void ForEach(const TNameVisitor& visit) const;
+
+ private:
+  std::unique_ptr<char[]> buffer_;
+  std::uint32_t length_;
+};
 
 class SAFEINI_EXPORT TCustomIniFile {
  public:
@@ -50,8 +69,12 @@ class SAFEINI_EXPORT TCustomIniFile {
   virtual void WriteFloat(const std::string& section, const std::string& key, double value);
   virtual void WriteTime(const std::string& section, const std::string& key, TDateTime value);
 
-  virtual void ReadSection(const std::string& section, TStrings& keys) = 0;
-  virtual void ReadSectionNames(TStrings& sections) = 0;
+  // The section's key names, or the file's section names, one by one: a listing that keeps
+  // no list of them all, for files whose lists are larger than the memory they may take.
+  virtual void ForEachKeyName(const std::string& section, const TNameVisitor& visit) = 0;
+  virtual void ForEachSectionName(const TNameVisitor& visit) = 0;
+  virtual void ReadSection(const std::string& section, TStrings& keys);
+  virtual void ReadSectionNames(TStrings& sections);
   virtual void ReadSectionNamesByPrefix(const std::string& prefix, TStrings& sections);
   // One "name=value" line per key of the section.
   virtual void ReadSectionValues(const std::string& section, TStrings& lines);
@@ -86,8 +109,11 @@ class SAFEINI_EXPORT TIniFile : public TCustomIniFile {
                          const std::string& defaultText) override;
   void WriteString(const std::string& section, const std::string& key,
                    const std::string& value) override;
-  void ReadSection(const std::string& section, TStrings& keys) override;
-  void ReadSectionNames(TStrings& sections) override;
+  void ForEachKeyName(const std::string& section, const TNameVisitor& visit) override;
+  void ForEachSectionName(const TNameVisitor& visit) override;
+  // The lists those walk.
+  TNameList ReadKeyNames(const std::string& section);
+  TNameList ReadSectionNameList();
   void EraseSection(const std::string& section) override;
   void DeleteKey(const std::string& section, const std::string& key) override;
   void Flush() override;

@@ -15,6 +15,14 @@ void PrintLines(const TStrings& lines, std::ostream& out) {
   for (const std::string& line : lines) out << line << '\n';
 }
 
+// Prints names as they come: a list is never held twice.
+TNameVisitor LinePrinter(std::ostream& out) {
+  return [&out](std::string_view name) {
+    out << name << '\n';
+    return true;
+  };
+}
+
 std::string ValueArgument(Invocation& call) {
   const std::string& value = call.args[3];
   if (value != "-") return value;
@@ -50,9 +58,12 @@ const CommandGroup stringCommands(0, {
        // turn; a copy that stays after its deletion reported success (one the engine does
        // not match as the listing does, say) ends the command.
        LockEntry lock(file);
-       TStringList keys;
-       file.ReadSection(section, keys);
-       for (std::size_t copies = keys.Count(); file.HasKey(section, key); --copies) {
+       std::size_t keys = 0;
+       file.ForEachKeyName(section, [&](std::string_view) {
+         ++keys;
+         return true;
+       });
+       for (std::size_t copies = keys; file.HasKey(section, key); --copies) {
          if (copies == 0) {
            throw Exception("Unable to delete key \"" + key + "\" of section \"" + section +
                            "\": it is still in " + file.FilePath);
@@ -68,16 +79,12 @@ const CommandGroup stringCommands(0, {
     {"keys", "FILE SECTION", "list the section's key names", 2, 2, false,
      [](Invocation& call) {
        TSafeIniFile file(call.args[0]);
-       TStringList keys;
-       file.ReadSection(call.args[1], keys);
-       PrintLines(keys, call.out);
+       file.ForEachKeyName(call.args[1], LinePrinter(call.out));
      }},
     {"sections", "FILE", "list the file's section names", 1, 1, false,
      [](Invocation& call) {
        TSafeIniFile file(call.args[0]);
-       TStringList sections;
-       file.ReadSectionNames(sections);
-       PrintLines(sections, call.out);
+       file.ForEachSectionName(LinePrinter(call.out));
      }},
     {"values", "FILE SECTION", "list NAME=VALUE for each key of the section", 2, 2, false,
      [](Invocation& call) {

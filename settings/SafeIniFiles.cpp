@@ -106,12 +106,14 @@ void TSafeIniFile::EraseSection(const std::string& section) {
   });
 }
 
-void TSafeIniFile::ReadSection(const std::string& section, TStrings& keys) {
+// The lock is let go before the names are walked: a caller that prints a long list to a
+// slow reader keeps no one else waiting.
+void TSafeIniFile::ForEachKeyName(const std::string& section, const TNameVisitor& visit) {
   WithContext("TSafeIniFile.ReadSection", [&] {
     CheckSection(section);
     LockEntry lock(*this);
-    TIniFile::ReadSection(section, keys);
-  });
+    return TIniFile::ReadKeyNames(section);
+  }).ForEach(visit);
 }
 
 void TSafeIniFile::ReadSectionValues(const std::string& section, TStrings& lines) {
@@ -122,9 +124,11 @@ void TSafeIniFile::ReadSectionValues(const std::string& section, TStrings& lines
   });
 }
 
-void TSafeIniFile::ReadSectionNames(TStrings& sections) {
-  LockEntry lock(*this);
-  TIniFile::ReadSectionNames(sections);
+void TSafeIniFile::ForEachSectionName(const TNameVisitor& visit) {
+  [&] {
+    LockEntry lock(*this);
+    return TIniFile::ReadSectionNameList();
+  }().ForEach(visit);
 }
 
 void TSafeIniFile::Flush() {

@@ -54,8 +54,8 @@ class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
                          const std::string& defaultText) override;
   void WriteString(const std::string& section, const std::string& key,
                    const std::string& value) override;
-  void ReadSection(const std::string& section, TStrings& keys) override;
-  void ReadSectionNames(TStrings& sections) override;
+  void ForEachKeyName(const std::string& section, const TNameVisitor& visit) override;
+  void ForEachSectionName(const TNameVisitor& visit) override;
   void ReadSectionValues(const std::string& section, TStrings& lines) override;
   void EraseSection(const std::string& section) override;
   void DeleteKey(const std::string& section, const std::string& key) override;

@@ -51,7 +51,7 @@ std::string LineKey(const std::string& key, std::int32_t n) {
 }
 
 // A key name in the form the profile functions compare it in.
-std::string ListedName(const std::string& name) {
+std::string ListedName(std::string_view name) {
   return os::FoldedProfileName(name);
 }
 
@@ -78,15 +78,15 @@ std::set<std::int32_t> LineNumbersPresent(TSafeIniFile& file, const std::string&
                                           const std::string& key, std::int32_t count) {
   std::set<std::int32_t> numbers;
   if (count < 2) return numbers;
-  TStringList keyNames;
-  file.TIniFile::ReadSection(section, keyNames);
   const std::string countName = ListedName(key + CountSuffix);
   const std::string prefix = ListedName(key + LineSuffix);
   bool countListed = false;
-  for (const std::string& name : keyNames) {
+  file.TIniFile::ForEachKeyName(section, [&](std::string_view name) {
+    // Listed names come trimmed, and folding keeps their length: most need no look.
+    if (name.size() != countName.size() && name.size() <= prefix.size()) return true;
     const std::string listed = ListedName(name);
     countListed |= listed == countName;
-    if (listed.size() <= prefix.size() || !listed.starts_with(prefix)) continue;
+    if (listed.size() <= prefix.size() || !listed.starts_with(prefix)) return true;
     // Only the plain decimal the writer uses names the key that LineKey looks up.
     const std::string_view digits = std::string_view(listed).substr(prefix.size());
     std::int32_t n = 0;
@@ -95,7 +95,8 @@ std::set<std::int32_t> LineNumbersPresent(TSafeIniFile& file, const std::string&
         n >= 2 && n <= count) {
       numbers.insert(n);
     }
-  }
+    return true;
+  });
   return countListed ? numbers : LineNumbersLookedUp(file, section, key, count);
 }
 

@@ -17,6 +17,7 @@
 #else
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #endif
@@ -292,6 +293,34 @@ TEST_F(SafeIniTool, ListsSectionsKeysAndValues) {
   EXPECT_EQ(Run({"erase", ini, "A"}).status, 0);
   EXPECT_EQ(ReadFileBytes(ini), "[B]\r\nthree=\"3 \"\r\n");
 }
+
+#ifndef _WIN32
+// A listing is printed after the lock is let go: a script that reads a long list slowly, or
+// not yet, keeps no writer waiting.
+TEST_F(SafeIniTool, ALongListingKeepsNoWriterWaiting) {
+  std::string text = "[S]\r\n";
+  for (int k = 0; k < 20000; ++k) text += "key" + std::to_string(k) + "=1\r\n";
+  WriteFileBytes(ini, text);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t lister = fork();
+  if (lister == 0) {
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[0]);
+    close(ends[1]);
+    execl(SAFEINI_PATH, SAFEINI_PATH, "keys", ini.c_str(), "S", nullptr);
+    _exit(127);
+  }
+  close(ends[1]);
+  // The first names have come: the lister prints, until the pipe, far shorter than the
+  // list, is full.
+  char first = 0;
+  ASSERT_EQ(read(ends[0], &first, 1), 1);
+  EXPECT_EQ(Run({"set", ini, "S", "added", "2"}).status, 0);
+  close(ends[0]);
+  waitpid(lister, nullptr, 0);
+}
+#endif
 
 TEST_F(SafeIniTool, Integers) {
   EXPECT_EQ(Run({"set-int", ini, "ABD", "Recompute", "0"}).status, 0);

@@ -12,7 +12,7 @@ import sys
 # The names the installed C++ headers declare at namespace scope.
 PUBLIC_CXX = re.compile(
     r"(typeinfo for |typeinfo name for |vtable for )?"
-    r"(TSafeIniFile|TIniFile|TCustomIniFile|TStrings|TStringList|TChunkList|Exception|"
+    r"(TSafeIniFile|TIniFile|TCustomIniFile|TNameList|TStrings|TStringList|TChunkList|Exception|"
     r"EIniFileException|EConvertError|EOverflow|ExceptionClass<\w+, Exception>|"
     r"ChainError|RaiseUnableToWrite|Now|DeadlineAfter|TextHash|BuildLockName|CreateFileLock|"
     r"ValueFormats|BuildValueFormats|InitValueFormats|UserLocaleFormatSettings|TryStrToInt|"

@@ -13,16 +13,8 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 Document::Document(const IniText& text, const std::vector<std::string_view>& sections)
     : text_(text.Shared()) {
-  std::vector<SectionSpan> modelled;
-  for (std::string_view name : sections) {
-    std::vector<SectionSpan> copies = text.Copies(name);
-    modelled.insert(modelled.end(), copies.begin(), copies.end());
-  }
-  std::sort(modelled.begin(), modelled.end(),
-            [](const SectionSpan& a, const SectionSpan& b) { return a.header < b.header; });
   std::size_t at = 0;
-  for (const SectionSpan& span : modelled) {
-    if (span.header < at) continue;  // named twice
+  for (const SectionSpan& span : text.Copies(sections)) {
     AddVerbatim(at, span.header);
     AddLines(span.header, span.end);
     at = span.end;

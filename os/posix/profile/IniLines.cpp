@@ -110,9 +110,16 @@ std::string Fold(std::string_view name) {
 NameMatcher::NameMatcher(std::string_view name)
     : folded_(Fold(name)), hash_(std::hash<std::string>{}(folded_)) {}
 
-bool NameMatcher::Matches(std::string_view name) {
+// Byte by byte, as Fold would fold the name: lookups compare every line of a section this
+// way, and most names differ at once.
+bool NameMatcher::Matches(std::string_view name) const {
   name = TrimBlanks(name);
-  return name.size() == folded_.size() && Fold(name) == folded_;
+  if (name.size() != folded_.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != folded_[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace os::ini

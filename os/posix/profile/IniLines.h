@@ -104,7 +104,7 @@ class NameMatcher {
   explicit NameMatcher(std::string_view name);
   const std::string& Folded() const { return folded_; }
   std::size_t Hash() const { return hash_; }
-  bool Matches(std::string_view name);
+  bool Matches(std::string_view name) const;
 
  private:
   std::string folded_;

@@ -1,7 +1,9 @@
 #include "IniText.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <set>
 
 #include "IniLines.h"
 
@@ -9,19 +11,26 @@ namespace os::ini {
 
 namespace {
 
-// The lines of `text` whose first non-blank byte is '[', found by looking for '[' alone: a
-// header's line begins with blanks at most before it. `visit` gets each such line.
+// An entry of an index is eight bytes: a header "[" NAME "]" is that long from six bytes of
+// name on, a key line NAME "=" from seven.
+constexpr std::size_t kShortestIndexedSection = 6;
+constexpr std::size_t kShortestIndexedKey = 7;
+
+// The headers of text[from, ...) in order, found by looking for '[' alone: a header's line
+// begins with blanks at most before it. `visit` gets each header's offset and line while it
+// returns true.
 template <typename Visit>
-void ForEachBracketLine(std::string_view text, Visit visit) {
-  LineEndFinder ends(text, 0, text.size());
-  std::size_t at = 0;
+void ForEachHeader(std::string_view text, std::size_t from, Visit visit) {
+  LineEndFinder ends(text, from, text.size());
+  std::size_t at = from;
   while (const void* hit = std::memchr(text.data() + at, '[', text.size() - at)) {
     const std::size_t bracket = static_cast<const char*>(hit) - text.data();
     std::size_t start = bracket;
     while (start > 0 && IsBlank(text[start - 1])) --start;
     const std::size_t end = ends.Next(bracket);
     if (start == 0 || text[start - 1] == '\r' || text[start - 1] == '\n') {
-      visit(start, text.substr(start, end - start));
+      const Line line = Classify(text.substr(start, end - start));
+      if (line.kind == LineKind::kSection && !visit(start, line)) return;
     }
     at = end;  // another '[' on the line cannot begin it
   }
@@ -29,138 +38,156 @@ void ForEachBracketLine(std::string_view text, Visit visit) {
 
 }  // namespace
 
-bool IniText::NamedLine::operator<(const NamedLine& other) const {
-  return hash != other.hash ? hash < other.hash : position < other.position;
-}
+IniText::IniText(std::string text)
+    : text_(std::make_shared<const std::string>(std::move(text))),
+      indexable_(text_->size() <= std::numeric_limits<std::uint32_t>::max()) {}
 
-IniText::IniText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
-
-const IniText::Headers& IniText::AllHeaders() const {
-  std::call_once(headersFound_, [&] {
-    ForEachBracketLine(*text_, [&](std::size_t start, std::string_view content) {
-      const Line line = Classify(content);
-      if (line.kind != LineKind::kSection) return;
-      if (!line.name.empty()) {
-        headers_.byName.push_back({NameMatcher(line.name).Hash(), headers_.offsets.size()});
-      }
-      headers_.offsets.push_back(start);
-    });
-    std::sort(headers_.byName.begin(), headers_.byName.end());
-  });
-  return headers_;
-}
-
-SectionSpan IniText::SpanOf(std::size_t ordinal) const {
-  const std::vector<std::size_t>& offsets = AllHeaders().offsets;
+SectionSpan IniText::SpanAt(std::size_t header) const {
   SectionSpan span;
-  span.header = offsets[ordinal];
-  span.end = ordinal + 1 < offsets.size() ? offsets[ordinal + 1] : text_->size();
-  const LineSpan header = LineAt(*text_, span.header, span.end);
-  span.body = span.header + header.content.size() + header.end.size();
-  span.name = Classify(header.content).name;
+  span.header = header;
+  const LineSpan line = LineAt(*text_, header, text_->size());
+  span.body = header + line.content.size() + line.end.size();
+  span.name = Classify(line.content).name;
+  span.end = text_->size();
+  ForEachHeader(*text_, span.body, [&](std::size_t next, const Line&) {
+    span.end = next;
+    return false;
+  });
   return span;
 }
 
-template <typename Visit>
-void IniText::ForEachCopy(std::string_view name, Visit visit) const {
-  NameMatcher matcher(name);
-  if (matcher.Folded().empty()) return;
-  const Headers& headers = AllHeaders();
-  const NamedLine first{matcher.Hash(), 0};
-  for (auto it = std::lower_bound(headers.byName.begin(), headers.byName.end(), first);
-       it != headers.byName.end() && it->hash == first.hash; ++it) {
-    const SectionSpan span = SpanOf(it->position);
-    if (matcher.Matches(span.name) && !visit(span)) return;
+std::optional<std::size_t> IniText::FirstHeader(const NameMatcher& name) const {
+  std::optional<std::size_t> first;
+  if (indexable_ && name.Folded().size() >= kShortestIndexedSection) {
+    if (!headers_) {
+      headers_.emplace(text_->size(), kShortestIndexedSection);
+      ForEachHeader(*text_, 0, [&](std::size_t at, const Line& line) {
+        headers_->Offer(line.name, at);
+        return true;
+      });
+      headers_->Seal();
+    }
+    headers_->ForEachCandidate(name, [&](std::size_t at) {
+      if (name.Matches(Classify(LineAt(*text_, at, text_->size()).content).name)) first = at;
+      return !first;
+    });
+    return first;
   }
-}
-
-std::vector<SectionSpan> IniText::Copies(std::string_view name) const {
-  std::vector<SectionSpan> copies;
-  ForEachCopy(name, [&](const SectionSpan& copy) {
-    copies.push_back(copy);
-    return true;
+  ForEachHeader(*text_, 0, [&](std::size_t at, const Line& line) {
+    if (name.Matches(line.name)) first = at;
+    return !first;
   });
-  return copies;
+  return first;
 }
 
 std::optional<SectionSpan> IniText::FindSection(std::string_view name) const {
-  std::optional<SectionSpan> found;
-  ForEachCopy(name, [&](const SectionSpan& copy) {
-    found = copy;
-    return false;
-  });
-  return found;
+  const NameMatcher matcher(name);
+  if (matcher.Folded().empty()) return std::nullopt;
+  std::lock_guard guard(mutex_);
+  auto [found, firstLook] = sectionsFound_.try_emplace(matcher.Folded());
+  if (firstLook) {
+    if (std::optional<std::size_t> header = FirstHeader(matcher)) found->second = SpanAt(*header);
+  }
+  return found->second;
 }
 
-// A section looked in once is scanned; from the second look on, its keys are indexed. A
-// process that reads one key pays for no index, one that reads a value of many line keys
-// pays for one pass.
-const std::vector<IniText::NamedLine>* IniText::KeyTable(const SectionSpan& section) const {
-  std::lock_guard guard(keyTablesMutex_);
-  auto [entry, firstLook] = keyTables_.try_emplace(section.header);
-  if (firstLook) return nullptr;
-  if (!entry->second) {
-    std::vector<NamedLine> keys;
-    LineWalker lines(*text_, section.body, section.end);
-    while (std::optional<LineSpan> line = lines.Next()) {
-      const Line classified = Classify(line->content);
-      if (classified.kind == LineKind::kKey) {
-        keys.push_back({NameMatcher(classified.name).Hash(), line->begin});
-      }
-    }
-    std::sort(keys.begin(), keys.end());
-    entry->second = std::move(keys);
-  }
-  return &*entry->second;
-}
-
-std::optional<std::string_view> IniText::FindValue(const SectionSpan& section,
-                                                   std::string_view key) const {
-  NameMatcher matcher(key);
-  auto valueIfMatches = [&](std::string_view content) -> std::optional<std::string_view> {
-    const Line line = Classify(content);
-    if (line.kind != LineKind::kKey || !matcher.Matches(line.name)) return std::nullopt;
-    return KeyValue(line);
-  };
-  if (const std::vector<NamedLine>* keys = KeyTable(section)) {
-    const NamedLine first{matcher.Hash(), 0};
-    for (auto it = std::lower_bound(keys->begin(), keys->end(), first);
-         it != keys->end() && it->hash == first.hash; ++it) {
-      if (auto value = valueIfMatches(LineAt(*text_, it->position, section.end).content)) {
-        return value;
-      }
-    }
-    return std::nullopt;
-  }
+std::optional<std::string_view> IniText::ScanForValue(const SectionSpan& section,
+                                                      const NameMatcher& key) const {
   LineWalker lines(*text_, section.body, section.end);
   while (std::optional<LineSpan> line = lines.Next()) {
-    if (auto value = valueIfMatches(line->content)) return value;
+    const Line classified = Classify(line->content);
+    if (classified.kind == LineKind::kKey && key.Matches(classified.name)) {
+      return KeyValue(classified);
+    }
   }
   return std::nullopt;
 }
 
-std::vector<std::string_view> IniText::SectionNames() const {
-  const std::vector<std::size_t>& offsets = AllHeaders().offsets;
-  std::vector<std::string_view> names;
-  for (std::size_t ordinal = 0; ordinal < offsets.size(); ++ordinal) {
-    const std::string_view name = SpanOf(ordinal).name;
-    if (!name.empty()) names.push_back(name);
+std::optional<std::string_view> IniText::IndexedValue(const SectionSpan& section,
+                                                      Section& learned,
+                                                      const NameMatcher& key) const {
+  if (!learned.keys) {
+    learned.keys.emplace(section.end - section.body, kShortestIndexedKey);
+    LineWalker lines(*text_, section.body, section.end);
+    while (std::optional<LineSpan> line = lines.Next()) {
+      const Line classified = Classify(line->content);
+      if (classified.kind == LineKind::kKey) learned.keys->Offer(classified.name, line->begin);
+    }
+    learned.keys->Seal();
   }
-  return names;
+  std::optional<std::string_view> value;
+  learned.keys->ForEachCandidate(key, [&](std::size_t at) {
+    const Line line = Classify(LineAt(*text_, at, section.end).content);
+    if (key.Matches(line.name)) value = KeyValue(line);
+    return !value;
+  });
+  return value;
+}
+
+// A section looked in once is scanned; from the second look on, its keys of long names are
+// indexed, and a short name's value is kept once found. A process that reads one key pays
+// for no index, one that reads a value of many line keys pays for one pass.
+std::optional<std::string_view> IniText::FindValue(const SectionSpan& section,
+                                                   std::string_view key) const {
+  const NameMatcher matcher(key);
+  std::lock_guard guard(mutex_);
+  Section& learned = sections_[section.header];
+  if (!indexable_ || matcher.Folded().size() < kShortestIndexedKey) {
+    auto [found, firstLook] = learned.found.try_emplace(matcher.Folded());
+    if (firstLook) found->second = ScanForValue(section, matcher);
+    return found->second;
+  }
+  if (!learned.lookedIn) {
+    learned.lookedIn = true;
+    return ScanForValue(section, matcher);
+  }
+  return IndexedValue(section, learned, matcher);
+}
+
+void IniText::ForEachSectionName(const NameVisitor& visit) const {
+  ForEachHeader(*text_, 0, [&](std::size_t, const Line& line) {
+    return line.name.empty() || visit(line.name);
+  });
 }
 
 // An empty name would end the zero-separated list early and hide every name after it.
-std::vector<std::string_view> IniText::KeyNames(const SectionSpan& section) const {
-  std::vector<std::string_view> names;
+void IniText::ForEachKeyName(const SectionSpan& section, const NameVisitor& visit) const {
   LineWalker lines(*text_, section.body, section.end);
   while (std::optional<LineSpan> line = lines.Next()) {
     const Line classified = Classify(line->content);
     if (classified.kind == LineKind::kKey && !classified.name.empty() &&
-        classified.name.front() != ';') {
-      names.push_back(classified.name);
+        classified.name.front() != ';' && !visit(classified.name)) {
+      return;
     }
   }
-  return names;
+}
+
+std::vector<SectionSpan> IniText::Copies(const std::vector<std::string_view>& names) const {
+  std::set<std::string> wanted;
+  for (std::string_view name : names) {
+    if (std::string folded = Fold(name); !folded.empty()) wanted.insert(std::move(folded));
+  }
+  std::vector<SectionSpan> copies;
+  if (wanted.empty()) return copies;
+  // Each copy ends where the next header begins, whatever its name.
+  std::optional<SectionSpan> open;
+  ForEachHeader(*text_, 0, [&](std::size_t at, const Line& line) {
+    if (open) {
+      open->end = at;
+      copies.push_back(*open);
+      open.reset();
+    }
+    if (wanted.contains(Fold(line.name))) {
+      open = SectionSpan{at, at + line.text.size(), 0, line.name};
+      open->body += LineAt(*text_, at, text_->size()).end.size();
+    }
+    return true;
+  });
+  if (open) {
+    open->end = text_->size();
+    copies.push_back(*open);
+  }
+  return copies;
 }
 
 }  // namespace os::ini

@@ -1,14 +1,16 @@
 #pragma once
 // A settings file's text as the profile reads find their way in it: by scanning the bytes,
 // without a model of the whole file. The text is kept whole and shared; what the lookups
-// learn is kept beside it, small next to the text: where the headers are, and the keys of a
-// section once a second lookup shows it is read again and again.
+// learn is kept beside it, never larger than the text: where the headers of long names are,
+// the keys of a section once a second lookup shows it is read again and again, and what was
+// already found.
 //
 // The rules are the profile functions': names are trimmed and compared ignoring letter case;
 // the first copy of a section and the first copy of a key within it are the ones found; the
 // lines before the first header belong to no section.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +18,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "NameIndex.h"
 
 namespace os::ini {
 
@@ -27,6 +31,9 @@ struct SectionSpan {
   std::size_t end = 0;
   std::string_view name;  // trimmed, ending at a zero byte if it holds one
 };
+
+// Gets names one by one while it returns true.
+using NameVisitor = std::function<bool(std::string_view)>;
 
 class IniText {
  public:
@@ -43,39 +50,37 @@ class IniText {
 
   // The names lists show, in file order: every non-empty header name; the section's key
   // names, duplicates included, without comments and without empty names.
-  std::vector<std::string_view> SectionNames() const;
-  std::vector<std::string_view> KeyNames(const SectionSpan& section) const;
+  void ForEachSectionName(const NameVisitor& visit) const;
+  void ForEachKeyName(const SectionSpan& section, const NameVisitor& visit) const;
 
-  // Every copy of the section, in file order: what a write that changes it must see.
-  std::vector<SectionSpan> Copies(std::string_view name) const;
+  // Every copy of the named sections, in file order: what a write that changes them must see.
+  std::vector<SectionSpan> Copies(const std::vector<std::string_view>& names) const;
 
  private:
-  // A name's folded hash and where it stands: a header's ordinal, a key line's offset.
-  struct NamedLine {
-    std::size_t hash;
-    std::size_t position;
-    bool operator<(const NamedLine& other) const;
-  };
-  // The header lines, in file order, and those with a name ordered by (hash, place).
-  struct Headers {
-    std::vector<std::size_t> offsets;
-    std::vector<NamedLine> byName;
+  // What lookups learned of one section.
+  struct Section {
+    bool lookedIn = false;
+    std::optional<NameIndex> keys;  // from the second lookup of a name the index covers on
+    // Values of names too short for the index, by folded name; none: not there.
+    std::unordered_map<std::string, std::optional<std::string_view>> found;
   };
 
-  const Headers& AllHeaders() const;
-  SectionSpan SpanOf(std::size_t ordinal) const;
-  // Gives `visit` the copies of the section in file order, while it returns true.
-  template <typename Visit>
-  void ForEachCopy(std::string_view name, Visit visit) const;
-  // The section's key lines ordered by (hash, place), once it has been looked in before.
-  const std::vector<NamedLine>* KeyTable(const SectionSpan& section) const;
+  SectionSpan SpanAt(std::size_t header) const;
+  std::optional<std::size_t> FirstHeader(const NameMatcher& name) const;
+  std::optional<std::string_view> ScanForValue(const SectionSpan& section,
+                                               const NameMatcher& key) const;
+  std::optional<std::string_view> IndexedValue(const SectionSpan& section, Section& learned,
+                                               const NameMatcher& key) const;
 
   std::shared_ptr<const std::string> text_;
-  mutable std::once_flag headersFound_;
-  mutable Headers headers_;
-  mutable std::mutex keyTablesMutex_;
-  // By the header's offset; none: looked in once, and not indexed yet.
-  mutable std::unordered_map<std::size_t, std::optional<std::vector<NamedLine>>> keyTables_;
+  // Offsets beyond 32 bits do not fit an index entry; such a text is only scanned.
+  bool indexable_;
+  mutable std::mutex mutex_;
+  mutable std::optional<NameIndex> headers_;
+  // By folded name; none: no such section.
+  mutable std::unordered_map<std::string, std::optional<SectionSpan>> sectionsFound_;
+  // By the header's offset.
+  mutable std::unordered_map<std::size_t, Section> sections_;
 };
 
 }  // namespace os::ini

@@ -218,13 +218,18 @@ std::uint32_t PosixProfile::GetPrivateProfileStringA(const char* section, const 
                                                      std::uint32_t size, const char* fileName) {
   if (size == 0) return 0;
   std::shared_ptr<const IniText> text = Current(fileName ? fileName : "");
-  if (!section) return CopyNameList(text->SectionNames(), buffer, size);
+  if (!section || !key) {
+    NameListWriter list(buffer, size);
+    const NameVisitor add = [&](std::string_view name) { return list.Add(name); };
+    if (!section) {
+      text->ForEachSectionName(add);
+    } else if (std::optional<SectionSpan> found = text->FindSection(section)) {
+      text->ForEachKeyName(*found, add);
+    }
+    return list.Finish();
+  }
 
   std::optional<SectionSpan> found = text->FindSection(section);
-  if (!key) {
-    return CopyNameList(found ? text->KeyNames(*found) : std::vector<std::string_view>(), buffer,
-                        size);
-  }
   if (found && !TrimBlanks(key).empty()) {
     if (std::optional<std::string_view> value = text->FindValue(*found, key)) {
       return CopyValue(Unquoted(*value), buffer, size);

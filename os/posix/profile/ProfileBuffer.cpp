@@ -13,28 +13,32 @@ std::uint32_t CopyValue(std::string_view text, char* buffer, std::uint32_t size)
   return length;
 }
 
-std::uint32_t CopyNameList(const std::vector<std::string_view>& names, char* buffer,
-                           std::uint32_t size) {
-  if (size == 0) return 0;
-  if (size == 1) {
-    buffer[0] = '\0';
+NameListWriter::NameListWriter(char* buffer, std::uint32_t size)
+    : buffer_(buffer), size_(size), room_(size < 2 ? 0 : size - 2) {}
+
+bool NameListWriter::Add(std::string_view name) {
+  if (cut_) return false;
+  const std::uint32_t take = static_cast<std::uint32_t>(
+      std::min<std::size_t>(name.size(), room_ - filled_));
+  std::memcpy(buffer_ + filled_, name.data(), take);
+  filled_ += take;
+  if (take < name.size() || filled_ == room_) {
+    cut_ = true;
+    return false;
+  }
+  buffer_[filled_++] = '\0';
+  return true;
+}
+
+std::uint32_t NameListWriter::Finish() {
+  if (size_ == 0) return 0;
+  if (size_ == 1) {
+    buffer_[0] = '\0';
     return 0;
   }
-  std::size_t needed = 1;  // the closing zero
-  for (std::string_view name : names) needed += name.size() + 1;
-  // The whole list only when one byte is left over; otherwise two zeros close the cut list.
-  const std::size_t room = needed < size ? needed - 1 : size - 2;
-  std::size_t filled = 0;
-  for (std::string_view name : names) {
-    if (filled == room) break;
-    std::size_t take = std::min(name.size(), room - filled);
-    std::memcpy(buffer + filled, name.data(), take);
-    filled += take;
-    if (filled < room) buffer[filled++] = '\0';
-  }
-  buffer[filled] = '\0';
-  if (needed >= size) buffer[filled + 1] = '\0';
-  return static_cast<std::uint32_t>(filled);
+  buffer_[filled_] = '\0';
+  if (cut_) buffer_[filled_ + 1] = '\0';
+  return filled_;
 }
 
 }  // namespace os::ini

@@ -84,9 +84,24 @@ std::optional<std::string_view> ScannedValue(const IniText& text, std::string_vi
   return text.FindValue(*found, key);
 }
 
+std::vector<std::string_view> ListedSectionNames(const IniText& text) {
+  std::vector<std::string_view> names;
+  text.ForEachSectionName([&](std::string_view name) {
+    names.push_back(name);
+    return true;
+  });
+  return names;
+}
+
 std::vector<std::string_view> ScannedKeyNames(const IniText& text, std::string_view section) {
-  const std::optional<os::ini::SectionSpan> found = text.FindSection(section);
-  return found ? text.KeyNames(*found) : std::vector<std::string_view>();
+  std::vector<std::string_view> names;
+  if (const std::optional<os::ini::SectionSpan> found = text.FindSection(section)) {
+    text.ForEachKeyName(*found, [&](std::string_view name) {
+      names.push_back(name);
+      return true;
+    });
+  }
+  return names;
 }
 
 // Files made of lines that test the rules' corners, joined by every kind of line end.
@@ -114,7 +129,16 @@ class Generator {
                                                    "k\0z=6"s,
                                                    "[k]=7",
                                                    "x[a]",
-                                                   "long=" + std::string(300, 'v')};
+                                                   "long=" + std::string(300, 'v'),
+                                                   // Names long enough to be indexed, and
+                                                   // one byte too short.
+                                                   "[abcdef]",
+                                                   " [ ABCDEF ] ",
+                                                   "[abcde]",
+                                                   "keyname=8",
+                                                   " KEYNAME = 9",
+                                                   "keynam=10",
+                                                   "keyname\0z=11"s};
     static const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\r\n", "\r\n"};
     std::string text;
     const int count = Pick(12);
@@ -126,8 +150,8 @@ class Generator {
   }
 
   os::ini::Change Change() {
-    static const std::vector<std::string> sections = {"a", "A", "b", "new", "a]b", "c"};
-    static const std::vector<std::string> keys = {"k", "K2", ";k", "added", "long"};
+    static const std::vector<std::string> sections = {"a", "A", "b", "new", "a]b", "c", "ABCDEF"};
+    static const std::vector<std::string> keys = {"k", "K2", ";k", "added", "long", "KeyName"};
     static const std::vector<std::string> values = {"v", "1", "\"3\"", "", "w w"};
     os::ini::Change change{sections[Pick(sections.size())], std::nullopt, std::nullopt};
     if (Pick(6) != 0) change.key = keys[Pick(keys.size())];
@@ -141,8 +165,11 @@ class Generator {
   std::mt19937 random_;
 };
 
-const std::vector<std::string> kSectionsAsked = {"a", " A ", "b", "B", "c", "[a", "", "k", "zz"};
-const std::vector<std::string> kKeysAsked = {"k", "K", "k2", ";k", "", "long", "x", "k\0z"s};
+const std::vector<std::string> kSectionsAsked = {"a",  " A ", "b",      "B",      "c",    "[a",
+                                                 "",   "k",   "abcdef", "AbCdEf", "abcde"};
+const std::vector<std::string> kKeysAsked = {"k",    "K",       "k2",      ";k",     "",
+                                             "long", "x",       "k\0z"s,  "keyname", "KeyName",
+                                             "keynam", "keyname\0z"s};
 
 TEST(TextTest, ScanningFindsWhatThePlainRulesFind) {
   Generator generator(20261215);
@@ -151,7 +178,7 @@ TEST(TextTest, ScanningFindsWhatThePlainRulesFind) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
     const Reference reference(bytes);
     const IniText text(bytes);
-    EXPECT_EQ(text.SectionNames(), reference.SectionNames());
+    EXPECT_EQ(ListedSectionNames(text), reference.SectionNames());
     for (const std::string& section : kSectionsAsked) {
       EXPECT_EQ(ScannedKeyNames(text, section), reference.KeyNames(section)) << section;
       // The first look scans the section; the later ones use its index.
@@ -175,7 +202,7 @@ TEST(TextTest, ModellingTheChangedSectionsWritesWhatModellingAllWrites) {
     os::ini::Changes changes;
     for (int i = generator.Pick(4); i >= 0; --i) changes.push_back(generator.Change());
     os::ini::Changes whole;
-    for (std::string_view name : text.SectionNames()) {
+    for (std::string_view name : ListedSectionNames(text)) {
       // Deleting a key no section holds changes nothing but brings the section in.
       whole.push_back({std::string(name), "no such key", std::nullopt});
     }
@@ -188,7 +215,7 @@ TEST(TextTest, ModellingTheChangedSectionsWritesWhatModellingAllWrites) {
     if (partial) {
       std::size_t first = bytes.size();
       for (const os::ini::Change& change : changes) {
-        for (const os::ini::SectionSpan& copy : text.Copies(change.section)) {
+        for (const os::ini::SectionSpan& copy : text.Copies({change.section})) {
           first = std::min(first, copy.header);
         }
       }
