@@ -5,6 +5,7 @@
 #include <exception>
 #include <initializer_list>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "classlib/Exceptions.h"
@@ -25,6 +26,22 @@ char* CopyText(const std::string& text) {
   return copy;
 }
 
+// A read that found nothing in a file this account may not read: C callers tell it from a
+// missing file, which reads the same.
+class AccessDenied : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads of a file this account may not read give what a missing file's give: a read that gave
+// its default, or an empty list, asks which it was.
+void CheckReadable(const safeini_file* file, bool foundNothing, const char* context) {
+  if (foundNothing && file->ini.ReadDenied()) {
+    throw AccessDenied(std::string(context) + " -> Permission denied -> Unable to read " +
+                       file->ini.FilePath);
+  }
+}
+
 safeini_status Fail(safeini_status status, const std::string& message, char** error) {
   if (error) *error = CopyText(message);
   return status;
@@ -42,6 +59,8 @@ safeini_status Call(char** error, std::initializer_list<const void*> required,
   try {
     operation();
     return SAFEINI_OK;
+  } catch (const AccessDenied& failure) {
+    return Fail(SAFEINI_ACCESS_DENIED, failure.what(), error);
   } catch (const EIniFileException& failure) {
     return Fail(SAFEINI_INI_ERROR, failure.Message(), error);
   } catch (const EConvertError& failure) {
@@ -98,6 +117,7 @@ safeini_status safeini_read_string(safeini_file* file, const char* section, cons
                                    char** error) {
   return Call(error, {file, section, key, default_text, value}, [&] {
     const std::string text = file->ini.ReadString(section, key, default_text);
+    CheckReadable(file, text == default_text, "TSafeIniFile.ReadString");
     char* copy = CopyText(text);
     if (!copy) throw std::bad_alloc();
     *value = copy;
@@ -113,7 +133,7 @@ safeini_status safeini_write_string(safeini_file* file, const char* section, con
 
 safeini_status safeini_delete_key(safeini_file* file, const char* section, const char* key,
                                   char** error) {
-  return Call(error, {file, section, key}, [&] { file->ini.DeleteKey(section, key); });
+  return Call(error, {file, section, key}, [&] { file->ini.DeleteKeyReporting(section, key); });
 }
 
 safeini_status safeini_erase_section(safeini_file* file, const char* section, char** error) {
@@ -122,8 +142,11 @@ safeini_status safeini_erase_section(safeini_file* file, const char* section, ch
 
 safeini_status safeini_read_int(safeini_file* file, const char* section, const char* key,
                                 int32_t default_value, int32_t* value, char** error) {
-  return Call(error, {file, section, key, value},
-              [&] { *value = file->ini.ReadInt(section, key, default_value); });
+  return Call(error, {file, section, key, value}, [&] {
+    const int32_t read = file->ini.ReadInt(section, key, default_value);
+    CheckReadable(file, read == default_value, "TSafeIniFile.ReadInt");
+    *value = read;
+  });
 }
 
 // The reads and writes of dates, times, date-times and numbers differ only in the member
@@ -131,8 +154,11 @@ safeini_status safeini_read_int(safeini_file* file, const char* section, const c
 #define SAFEINI_TYPED_CALLS(name, Name)                                                            \
   safeini_status safeini_read_##name(safeini_file* file, const char* section, const char* key,     \
                                      double default_value, double* value, char** error) {          \
-    return Call(error, {file, section, key, value},                                                \
-                [&] { *value = file->ini.Read##Name(section, key, default_value); });              \
+    return Call(error, {file, section, key, value}, [&] {                                          \
+      const double read = file->ini.Read##Name(section, key, default_value);                       \
+      CheckReadable(file, read == default_value, "TSafeIniFile.Read" #Name);                       \
+      *value = read;                                                                               \
+    });                                                                                            \
   }                                                                                                \
   safeini_status safeini_write_##name(safeini_file* file, const char* section, const char* key,    \
                                       double value, char** error) {                                \
@@ -154,6 +180,7 @@ safeini_status safeini_read_sections(safeini_file* file, char*** names, size_t* 
   return Call(error, {file, names}, [&] {
     TStringList sections;
     file->ini.ReadSectionNames(sections);
+    CheckReadable(file, sections.Count() == 0, "TSafeIniFile.ReadSectionNames");
     ReturnNames(sections, names, count);
   });
 }
@@ -163,6 +190,7 @@ safeini_status safeini_read_keys(safeini_file* file, const char* section, char**
   return Call(error, {file, section, names}, [&] {
     TStringList keys;
     file->ini.ReadSection(section, keys);
+    CheckReadable(file, keys.Count() == 0, "TSafeIniFile.ReadSection");
     ReturnNames(keys, names, count);
   });
 }

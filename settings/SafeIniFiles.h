@@ -65,6 +65,9 @@ class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
   void DeleteKeyReporting(const std::string& section, const std::string& key);
   // Makes this object's changes durable; a failure raises, with the system's reason.
   void Flush() override;
+  // Whether the file exists but this account may not read it. Its reads then give their
+  // defaults and its lists come back empty, as a missing file's do; this tells the two apart.
+  bool ReadDenied() const;
 
   // Dates, times, date-times and numbers as texts in the forms of ValueFormats, through this
   // object's ReadString and WriteString; a read gives `defaultValue` for a missing, empty or

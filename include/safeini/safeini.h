@@ -50,7 +50,10 @@ typedef enum safeini_status {
   /* No memory for the call or its results. */
   SAFEINI_OUT_OF_MEMORY = 4,
   /* A NULL object, name or result pointer. */
-  SAFEINI_INVALID_ARGUMENT = 5
+  SAFEINI_INVALID_ARGUMENT = 5,
+  /* A read found nothing because the file exists but this account may not read it (a missing
+     file is no failure: its reads give their defaults and its lists are empty). */
+  SAFEINI_ACCESS_DENIED = 6
 } safeini_status;
 
 /* A settings file opened by safeini_open. */
@@ -69,7 +72,9 @@ SAFEINI_C_API void safeini_close(safeini_file* file);
 SAFEINI_C_API safeini_status safeini_flush(safeini_file* file, char** error);
 
 /* The key's value, or a copy of `default_text` when the key is missing. *value ends in a NUL;
- * *length (when `length` is not NULL) is its length without it. */
+ * *length (when `length` is not NULL) is its length without it. Like every read, it gives
+ * SAFEINI_ACCESS_DENIED rather than the default when the file exists but this account may not
+ * read it. */
 SAFEINI_C_API safeini_status safeini_read_string(safeini_file* file, const char* section,
                                                  const char* key, const char* default_text,
                                                  char** value, size_t* length, char** error);
@@ -79,7 +84,8 @@ SAFEINI_C_API safeini_status safeini_write_string(safeini_file* file, const char
                                                   const char* key, const char* value, char** error);
 
 /* Deletes the key with the keys that carry the rest of a long value. A missing key is no
- * failure. */
+ * failure; a key the file refuses to lose (this account may read the file but not write it) is
+ * SAFEINI_INI_ERROR, after the retries of a refused write. */
 SAFEINI_C_API safeini_status safeini_delete_key(safeini_file* file, const char* section,
                                                 const char* key, char** error);
 

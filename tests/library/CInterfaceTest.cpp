@@ -2,8 +2,12 @@
 // leaves alone when it fails.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,29 @@ class CInterface : public ::testing::Test {
   TempDir dir_;
   safeini_file* file_ = nullptr;
 };
+
+// The status of `call`, made in a child process of an account that owns nothing here.
+template <class Call>
+int AsAnotherAccount(Call call) {
+  constexpr uid_t kNobody = 65534;
+  const pid_t child = fork();
+  if (child == 0) _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 ? call() : 99);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// What `read` gives another account for the file at `path`.
+template <class Read>
+int ReadAsAnotherAccount(const std::string& path, Read read) {
+  return AsAnotherAccount([&] {
+    safeini_file* file = nullptr;
+    if (safeini_open(path.c_str(), &file, nullptr) != SAFEINI_OK) return 98;
+    const int status = read(file);
+    safeini_close(file);
+    return status;
+  });
+}
 
 using WriteNumber = safeini_status (*)(safeini_file*, const char*, const char*, double, char**);
 using ReadNumber = safeini_status (*)(safeini_file*, const char*, const char*, double, double*,
@@ -112,6 +139,88 @@ TEST_F(CInterface, FailuresGiveTheirStatusAndMessageAndNoResult) {
   int32_t number = 42;
   EXPECT_EQ(safeini_read_int(file_, nullptr, "k", 0, &number, nullptr), SAFEINI_INVALID_ARGUMENT);
   EXPECT_EQ(number, 42);
+}
+
+// A file another account may not read is no missing file: every read says so, where a missing
+// file's reads give their defaults.
+TEST_F(CInterface, ReadsOfAFileThisAccountMayNotReadAreDenied) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  const std::filesystem::path closed = dir_.Path() / "closed";
+  std::filesystem::create_directory(closed);
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(closed.c_str(), 0700), 0);
+  const std::string secret = dir_.File("secret.ini"), behind = (closed / "c.ini").string();
+  for (const std::string& path : {secret, behind}) WriteFileBytes(path, "[S]\r\nk=v\r\n");
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+
+  using Read = int (*)(safeini_file*);
+  const Read reads[] = {
+      [](safeini_file* f) {
+        char* value = nullptr;
+        return static_cast<int>(safeini_read_string(f, "S", "k", "d", &value, nullptr, nullptr));
+      },
+      [](safeini_file* f) {
+        int32_t value = 0;
+        return static_cast<int>(safeini_read_int(f, "S", "k", 5, &value, nullptr));
+      },
+      [](safeini_file* f) {
+        double value = 0;
+        return static_cast<int>(safeini_read_float(f, "S", "k", 0.5, &value, nullptr));
+      },
+      [](safeini_file* f) {
+        char** names = nullptr;
+        return static_cast<int>(safeini_read_sections(f, &names, nullptr, nullptr));
+      },
+      [](safeini_file* f) {
+        char** names = nullptr;
+        return static_cast<int>(safeini_read_keys(f, "S", &names, nullptr, nullptr));
+      }};
+  for (std::size_t i = 0; i < std::size(reads); ++i) {
+    for (const std::string& path : {secret, behind}) {
+      EXPECT_EQ(ReadAsAnotherAccount(path, reads[i]), SAFEINI_ACCESS_DENIED) << i << " " << path;
+    }
+    EXPECT_EQ(ReadAsAnotherAccount(dir_.File("missing.ini"), reads[i]), SAFEINI_OK) << i;
+  }
+  // The message names the file and the reason.
+  EXPECT_EQ(ReadAsAnotherAccount(secret,
+                                 [&](safeini_file* f) {
+                                   char* value = nullptr;
+                                   char* error = nullptr;
+                                   const std::string expected =
+                                       "TSafeIniFile.ReadString -> Permission denied -> Unable "
+                                       "to read " +
+                                       secret;
+                                   return safeini_read_string(f, "S", "k", "", &value, nullptr,
+                                                              &error) == SAFEINI_ACCESS_DENIED &&
+                                                  !value && error && error == expected
+                                              ? 0
+                                              : 1;
+                                 }),
+            0);
+  // Once it may read the file, it reads the key.
+  ASSERT_EQ(chmod(secret.c_str(), 0644), 0);
+  EXPECT_EQ(ReadAsAnotherAccount(secret, reads[0]), SAFEINI_OK);
+}
+
+// A key the file refuses to lose is no key deleted: the call fails and the key stays.
+TEST_F(CInterface, ADeleteTheFileRefusesFails) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
+  const std::string path = dir_.File("shared.ini");
+  WriteFileBytes(path, "[S]\r\nk=v\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  auto deleting = [](const char* key) {
+    return [key](safeini_file* f) {
+      char* error = nullptr;
+      const safeini_status status = safeini_delete_key(f, "S", key, &error);
+      const bool named = status == SAFEINI_OK ? !error : error && std::strstr(error, "shared.ini");
+      safeini_free(error);
+      return named ? static_cast<int>(status) : 97;
+    };
+  };
+  EXPECT_EQ(ReadAsAnotherAccount(path, deleting("k")), SAFEINI_INI_ERROR);
+  EXPECT_EQ(ReadFileBytes(path), "[S]\r\nk=v\r\n");
+  EXPECT_EQ(ReadAsAnotherAccount(path, deleting("missing")), SAFEINI_OK) << "nothing to delete";
 }
 
 // A file larger than the library reads is an error of the file, with its message, no lack of

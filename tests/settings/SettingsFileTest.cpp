@@ -189,6 +189,7 @@ TEST_F(SettingsFile, MissingFileGivesDefaultsAndEmptyLists) {
   file.ReadSection("S", list);
   EXPECT_EQ(list.Count(), 0u);
   EXPECT_EQ(file.ReadString("S", "K", "default"), "default");
+  EXPECT_FALSE(file.ReadDenied()) << "a missing file is no file denied";
   file.DeleteKey("S", "K");
   file.EraseSection("S");
   file.Flush();
