@@ -26,19 +26,23 @@ char* CopyText(const std::string& text) {
   return copy;
 }
 
-// A read that found nothing in a file this account may not read: C callers tell it from a
-// missing file, which reads the same.
-class AccessDenied : public std::runtime_error {
+// What the C interface tells apart where the C++ interface does not raise: a read that found
+// nothing in a file this account may not read, a lock another holder kept, a lock left that was
+// not held.
+class StatusFailure : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  StatusFailure(safeini_status status, const std::string& message)
+      : std::runtime_error(message), status(status) {}
+  const safeini_status status;
 };
 
 // Reads of a file this account may not read give what a missing file's give: a read that gave
 // its default, or an empty list, asks which it was.
 void CheckReadable(const safeini_file* file, bool foundNothing, const char* context) {
   if (foundNothing && file->ini.ReadDenied()) {
-    throw AccessDenied(std::string(context) + " -> Permission denied -> Unable to read " +
-                       file->ini.FilePath);
+    throw StatusFailure(
+        SAFEINI_ACCESS_DENIED,
+        std::string(context) + " -> Permission denied -> Unable to read " + file->ini.FilePath);
   }
 }
 
@@ -59,8 +63,8 @@ safeini_status Call(char** error, std::initializer_list<const void*> required,
   try {
     operation();
     return SAFEINI_OK;
-  } catch (const AccessDenied& failure) {
-    return Fail(SAFEINI_ACCESS_DENIED, failure.what(), error);
+  } catch (const StatusFailure& failure) {
+    return Fail(failure.status, failure.what(), error);
   } catch (const EIniFileException& failure) {
     return Fail(SAFEINI_INI_ERROR, failure.Message(), error);
   } catch (const EConvertError& failure) {
@@ -196,11 +200,29 @@ safeini_status safeini_read_keys(safeini_file* file, const char* section, char**
 }
 
 safeini_status safeini_enter_lock(safeini_file* file, char** error) {
-  return Call(error, {file}, [&] { file->ini.EnterLock(); });
+  return Call(error, {file}, [&] { file->ini.TryEnterLock(kWaitWithoutLimit); });
+}
+
+safeini_status safeini_try_enter_lock(safeini_file* file, uint32_t timeout_ms, char** error) {
+  return Call(error, {file}, [&] {
+    if (timeout_ms == kWaitWithoutLimit) --timeout_ms;  // a bound, however long
+    if (!file->ini.TryEnterLock(timeout_ms)) {
+      throw StatusFailure(SAFEINI_TIMEOUT, "TSafeIniFile.EnterLock -> The lock of " +
+                                               file->ini.FilePath + " stayed held by another for " +
+                                               std::to_string(timeout_ms) + " ms");
+    }
+  });
 }
 
 safeini_status safeini_leave_lock(safeini_file* file, char** error) {
-  return Call(error, {file}, [&] { file->ini.LeaveLock(); });
+  return Call(error, {file}, [&] {
+    if (!file->ini.TryLeaveLock()) {
+      throw StatusFailure(SAFEINI_NOT_LOCKED,
+                          "TSafeIniFile.LeaveLock -> This thread holds no "
+                          "entry of the lock of " +
+                              file->ini.FilePath + " made through this object");
+    }
+  });
 }
 
 void safeini_free(void* memory) {

@@ -53,7 +53,12 @@ typedef enum safeini_status {
   SAFEINI_INVALID_ARGUMENT = 5,
   /* A read found nothing because the file exists but this account may not read it (a missing
      file is no failure: its reads give their defaults and its lists are empty). */
-  SAFEINI_ACCESS_DENIED = 6
+  SAFEINI_ACCESS_DENIED = 6,
+  /* safeini_try_enter_lock: another holder kept the lock for all the time allowed. */
+  SAFEINI_TIMEOUT = 7,
+  /* safeini_leave_lock: the calling thread holds no entry of the lock that this object made;
+     nothing was released. */
+  SAFEINI_NOT_LOCKED = 8
 } safeini_status;
 
 /* A settings file opened by safeini_open. */
@@ -63,7 +68,8 @@ typedef struct safeini_file safeini_file;
  * the lock its users share. On success *file is the object, to be closed with safeini_close. */
 SAFEINI_C_API safeini_status safeini_open(const char* path, safeini_file** file, char** error);
 
-/* Writes what waits for the disk, releases the object's hold on the lock and frees the object.
+/* Writes what waits for the disk, gives up the entries of the lock the object's thread has left
+ * (see safeini_enter_lock), releases the object's hold on the lock and frees the object.
  * A failure to write at this point has nobody to tell; call safeini_flush first to learn of it.
  * NULL is allowed and does nothing. */
 SAFEINI_C_API void safeini_close(safeini_file* file);
@@ -132,10 +138,18 @@ SAFEINI_C_API safeini_status safeini_read_keys(safeini_file* file, const char* s
                                                char*** names, size_t* count, char** error);
 
 /* Takes the file's lock, so that several calls of this object follow one another with no other
- * user's in between; every other user of the file waits meanwhile. The lock is re-entrant:
- * each safeini_enter_lock needs its safeini_leave_lock, in the same thread. A process that ends
- * holding it frees it. */
+ * user's in between; every other user of the file waits meanwhile, as long as it takes. The
+ * lock is re-entrant: each entry needs its safeini_leave_lock, in the same thread;
+ * safeini_close gives up the entries the object has left. A process that ends holding it frees
+ * it. SAFEINI_ERROR when no lock can be had (none could be made, with no descriptors left, say):
+ * the calls that follow would not be serialised. */
 SAFEINI_C_API safeini_status safeini_enter_lock(safeini_file* file, char** error);
+/* safeini_enter_lock, waiting at most `timeout_ms` milliseconds (0: only a look):
+ * SAFEINI_TIMEOUT when another holder kept the lock all that time. */
+SAFEINI_C_API safeini_status safeini_try_enter_lock(safeini_file* file, uint32_t timeout_ms,
+                                                    char** error);
+/* Gives up one entry of the lock made through this object by the calling thread;
+ * SAFEINI_NOT_LOCKED, releasing nothing, when it holds none. */
 SAFEINI_C_API safeini_status safeini_leave_lock(safeini_file* file, char** error);
 
 /* Frees what a call handed out. NULL is allowed and does nothing. */

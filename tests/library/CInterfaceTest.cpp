@@ -2,13 +2,17 @@
 // leaves alone when it fails.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempDir.h"
@@ -50,26 +54,41 @@ class CInterface : public ::testing::Test {
   safeini_file* file_ = nullptr;
 };
 
-// The status of `call`, made in a child process of an account that owns nothing here.
+// The status `call` gives in a child process.
 template <class Call>
-int AsAnotherAccount(Call call) {
-  constexpr uid_t kNobody = 65534;
+int InChildProcess(Call call) {
   const pid_t child = fork();
-  if (child == 0) _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 ? call() : 99);
+  if (child == 0) _exit(call());
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
 
-// What `read` gives another account for the file at `path`.
-template <class Read>
-int ReadAsAnotherAccount(const std::string& path, Read read) {
-  return AsAnotherAccount([&] {
+// What `call` gives for the file at `path`, opened in a child process.
+template <class Call>
+int OpenedInChildProcess(const std::string& path, Call call) {
+  return InChildProcess([&] {
     safeini_file* file = nullptr;
     if (safeini_open(path.c_str(), &file, nullptr) != SAFEINI_OK) return 98;
-    const int status = read(file);
+    const int status = call(file);
     safeini_close(file);
     return status;
+  });
+}
+
+// What `read` gives an account that owns nothing here for the file at `path`.
+template <class Read>
+int ReadAsAnotherAccount(const std::string& path, Read read) {
+  constexpr uid_t kNobody = 65534;
+  return OpenedInChildProcess(path, [&](safeini_file* file) {
+    return setgid(kNobody) == 0 && setuid(kNobody) == 0 ? read(file) : 99;
+  });
+}
+
+// Whether another process gets the lock of the file at `path` within `timeout_ms`: the status.
+int TryLockElsewhere(const std::string& path, uint32_t timeout_ms) {
+  return OpenedInChildProcess(path, [&](safeini_file* file) {
+    return static_cast<int>(safeini_try_enter_lock(file, timeout_ms, nullptr));
   });
 }
 
@@ -221,6 +240,92 @@ TEST_F(CInterface, ADeleteTheFileRefusesFails) {
   EXPECT_EQ(ReadAsAnotherAccount(path, deleting("k")), SAFEINI_INI_ERROR);
   EXPECT_EQ(ReadFileBytes(path), "[S]\r\nk=v\r\n");
   EXPECT_EQ(ReadAsAnotherAccount(path, deleting("missing")), SAFEINI_OK) << "nothing to delete";
+}
+
+// Closing an object gives up the entries of the lock it made and its caller did not.
+TEST_F(CInterface, CloseGivesUpTheLockTheObjectEntered) {
+  const std::string path = dir_.File("c.ini");
+  ASSERT_EQ(safeini_enter_lock(file_, nullptr), SAFEINI_OK);
+  ASSERT_EQ(safeini_enter_lock(file_, nullptr), SAFEINI_OK);
+  EXPECT_EQ(TryLockElsewhere(path, 0), SAFEINI_TIMEOUT);
+  safeini_close(file_);
+  file_ = nullptr;
+  EXPECT_EQ(TryLockElsewhere(path, 0), SAFEINI_OK);
+}
+
+// A leave that matches no entry of the calling thread fails and releases nothing.
+TEST_F(CInterface, LeavingALockNotHeldFailsAndReleasesNothing) {
+  const std::string path = dir_.File("c.ini");
+  char* error = nullptr;
+  EXPECT_EQ(safeini_leave_lock(file_, &error), SAFEINI_NOT_LOCKED) << "never entered";
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(std::string(error).find(path), std::string::npos) << error;
+  safeini_free(error);
+
+  ASSERT_EQ(safeini_enter_lock(file_, nullptr), SAFEINI_OK);
+  std::thread([&] { EXPECT_EQ(safeini_leave_lock(file_, nullptr), SAFEINI_NOT_LOCKED); }).join();
+  EXPECT_EQ(TryLockElsewhere(path, 0), SAFEINI_TIMEOUT) << "another thread released it";
+  EXPECT_EQ(safeini_leave_lock(file_, nullptr), SAFEINI_OK);
+  EXPECT_EQ(safeini_leave_lock(file_, nullptr), SAFEINI_NOT_LOCKED) << "one more than entered";
+  EXPECT_EQ(TryLockElsewhere(path, 0), SAFEINI_OK);
+}
+
+// A bounded wait gives up when the holder keeps the lock, and takes it when the holder leaves.
+TEST_F(CInterface, ABoundedWaitEndsWithTheLockOrATimeout) {
+  const std::string path = dir_.File("c.ini");
+  ASSERT_EQ(safeini_try_enter_lock(file_, 0, nullptr), SAFEINI_OK);
+  EXPECT_EQ(TryLockElsewhere(path, 100), SAFEINI_TIMEOUT);
+  std::future<int> waiter =
+      std::async(std::launch::async, [&] { return TryLockElsewhere(path, 60000); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(safeini_leave_lock(file_, nullptr), SAFEINI_OK);
+  EXPECT_EQ(waiter.get(), SAFEINI_OK);
+
+  safeini_file* other = nullptr;
+  ASSERT_EQ(safeini_open(path.c_str(), &other, nullptr), SAFEINI_OK);
+  ASSERT_EQ(safeini_enter_lock(other, nullptr), SAFEINI_OK);
+  char* error = nullptr;
+  std::thread([&] {
+    EXPECT_EQ(safeini_try_enter_lock(file_, 10, &error), SAFEINI_TIMEOUT) << "another thread";
+  }).join();
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(std::string(error).find(path), std::string::npos) << error;
+  safeini_free(error);
+  safeini_close(other);
+}
+
+// With no descriptor left for the lock, entering it fails with the reason; once there is one,
+// it succeeds.
+TEST_F(CInterface, EnteringFailsWhenNoLockCanBeMade) {
+  const std::string path = dir_.File("other.ini");
+  EXPECT_EQ(InChildProcess([&] {
+              // A lock used and an error raised first, so that the sanitizers have looked at
+              // their types while they still had descriptors to do it with.
+              if (safeini_enter_lock(file_, nullptr) != SAFEINI_OK ||
+                  safeini_leave_lock(file_, nullptr) != SAFEINI_OK ||
+                  safeini_write_string(file_, "", "k", "v", nullptr) != SAFEINI_INI_ERROR) {
+                return 89;
+              }
+              const int next = dup(0);
+              close(next);
+              rlimit limit{};
+              getrlimit(RLIMIT_NOFILE, &limit);
+              const rlimit reached{static_cast<rlim_t>(next), limit.rlim_max};
+              if (setrlimit(RLIMIT_NOFILE, &reached) != 0) return 90;
+              safeini_file* file = nullptr;
+              if (safeini_open(path.c_str(), &file, nullptr) != SAFEINI_OK) return 91;
+              char* error = nullptr;
+              if (safeini_enter_lock(file, &error) != SAFEINI_ERROR || !error ||
+                  !std::strstr(error, "Too many open files")) {
+                return 92;
+              }
+              safeini_free(error);
+              setrlimit(RLIMIT_NOFILE, &limit);
+              const bool entered = safeini_enter_lock(file, nullptr) == SAFEINI_OK;
+              safeini_close(file);
+              return entered ? 0 : 93;
+            }),
+            0);
 }
 
 // A file larger than the library reads is an error of the file, with its message, no lack of

@@ -196,6 +196,27 @@ void LockTable::AfterForkInChild() {
   Owned().entries.clear();
 }
 
+int FlockWaiting(int fd) {
+  int result;
+  while ((result = Sys().flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  return result == 0 ? 0 : errno;
+}
+
+// An flock has no time-out: it is tried again, at growing intervals, until the deadline.
+int FlockBefore(int fd, Deadline deadline) {
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (Sys().flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return ETIMEDOUT;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
 }  // namespace
 
 ProcessLock::ProcessLock(std::string directory, std::string name, std::string fileName, mode_t mode,
@@ -218,13 +239,12 @@ std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory, const
   return Table().Open(directory, name, mode);
 }
 
-int TakeProcessLock(ProcessLock& entry) {
+int TakeProcessLock(ProcessLock& entry, std::optional<Deadline> deadline) {
   Standing standing;
   for (;;) {
-    int result;
-    while ((result = Sys().flock(entry.fd, LOCK_EX)) != 0 && errno == EINTR) {
+    if (int error = deadline ? FlockBefore(entry.fd, *deadline) : FlockWaiting(entry.fd)) {
+      return error;
     }
-    if (result != 0) return errno;
     standing = StandingOf(entry.opened, entry.directory, entry.fileName, entry.chosen, entry.mode);
     if (standing != Standing::kMoved) break;
     Sys().flock(entry.fd, LOCK_UN);
