@@ -21,9 +21,9 @@
  * free(). Strings the caller passes in stay the caller's and are not kept after the call.
  *
  * Threads. One object belongs to one thread: open it, use it and close it in the same thread,
- * as the lock a thread takes is that thread's own. The library keeps state for the whole
- * process (its copies of files, its table of locks) that no mutex guards: a program that uses
- * it from several threads makes its calls one at a time.
+ * as the lock a thread takes is that thread's own. Objects in different threads, of different
+ * files or of one, may be used at the same time. A child of fork inherits no lock; it opens
+ * the lock's file when it first takes the lock.
  *
  * Dates and times are numbers of days since 30 December 1899, the fraction being the time of
  * day, stored in the fixed forms dd.mm.yyyy, hh:nn:ss.zzz and "dd.mm.yyyy hh:nn:ss.zzz"; numbers

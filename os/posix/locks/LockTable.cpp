@@ -145,20 +145,28 @@ LockTable& Table() {
 }
 
 // A child of fork shares the parent's open file descriptions and so its flocks: left alone, the
-// two would not exclude each other. The child gets descriptions of its own, owns nothing, and
-// starts with fresh mutexes, since the copied ones may be in any state the parent's other
-// threads left them in. Closing an inherited descriptor leaves the parent's flock in place.
-void Renew(ProcessLock& entry) {
+// two would not exclude each other. The child lets go of the inherited descriptors, owns
+// nothing, and starts with fresh mutexes, since the copied ones may be in any state the
+// parent's other threads left them in. Closing an inherited descriptor leaves the parent's
+// flock in place. A description of its own waits until the child takes the lock: many
+// children only exec or end, and must not open, let alone create, a lock file each.
+void Disown(ProcessLock& entry) {
   new (&entry.mutex) std::mutex;
   new (&entry.released) std::condition_variable;
   entry.owner = {};
   entry.entries = 0;
   if (entry.guard >= 0) close(std::exchange(entry.guard, -1));  // the parent's, which it keeps
+  if (entry.fd >= 0) close(std::exchange(entry.fd, -1));
+}
+
+// Gives an entry that a child of fork disowned a description of its own.
+int OpenOwnDescription(ProcessLock& entry) {
   const int fd =
       OpenLockFile(entry.directory, entry.fileName, entry.mode, entry.chosen, entry.opened);
-  close(entry.fd);
+  if (fd < 0) return errno;
   entry.fd = fd;
   entry.fresh = true;
+  return 0;
 }
 
 // Points the entry's descriptor at the lock file newcomers now use, keeping its number.
@@ -192,7 +200,7 @@ void LockTable::AfterForkInChild() {
   for (const auto& [key, slot] : table.entries_) {
     if (auto entry = slot.lock()) alive.push_back(std::move(entry));
   }
-  for (const auto& entry : alive) Renew(*entry);
+  for (const auto& entry : alive) Disown(*entry);
   Owned().entries.clear();
 }
 
@@ -240,6 +248,9 @@ std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory, const
 }
 
 int TakeProcessLock(ProcessLock& entry, std::optional<Deadline> deadline) {
+  if (entry.fd < 0) {
+    if (int error = OpenOwnDescription(entry)) return error;
+  }
   Standing standing;
   for (;;) {
     if (int error = deadline ? FlockBefore(entry.fd, *deadline) : FlockWaiting(entry.fd)) {

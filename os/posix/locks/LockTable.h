@@ -30,8 +30,9 @@ struct ProcessLock {
   const std::string fileName;
   const mode_t mode;  // the permission bits of the file, should it have to be made again
   // The place of the lock file that the description below is open on, the file, and the
-  // description, which the process flocks. They change only in the hands of the owning thread,
-  // and the descriptor's number never does.
+  // description, which the process flocks (-1 in a child of fork until it first takes the
+  // lock). They change only in the hands of the owning thread, and the descriptor's number
+  // only then.
   std::string chosen;
   FileId opened;
   int fd;
