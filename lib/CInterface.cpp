@@ -4,17 +4,25 @@
 #include <cstring>
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "classlib/Exceptions.h"
 #include "safeini/safeini.h"
+#include "settings/ErrorContext.h"
+#include "settings/KeyGroup.h"
+#include "settings/LockEntry.h"
 #include "settings/SafeIniFiles.h"
 
 struct safeini_file {
   explicit safeini_file(const char* path) : ini(path) {}
   TSafeIniFile ini;
+  // The key group the caller began, whose entry of the lock the object holds until the group
+  // ends. Destroyed first, it drops what was not committed.
+  std::optional<KeyGroup> group;
 };
 
 namespace {
@@ -95,6 +103,24 @@ char** CopyNames(const TStrings& names) {
   return array;
 }
 
+// Ends the key group the caller began, committing its changes first when `commit`. The group
+// and its lock end whatever the commit's outcome: a commit that fails has written nothing.
+void EndGroup(safeini_file* file, bool commit) {
+  if (!file->group) {
+    throw StatusFailure(
+        SAFEINI_INVALID_ARGUMENT,
+        "TSafeIniFile.CommitKeyGroup -> No key group of " + file->ini.FilePath + " is open");
+  }
+  struct Ending {
+    safeini_file* file;
+    ~Ending() {
+      file->group.reset();
+      file->ini.TryLeaveLock();
+    }
+  } ending{file};
+  if (commit) WithContext("TSafeIniFile.CommitKeyGroup", [&] { file->group->Commit(); });
+}
+
 void ReturnNames(const TStrings& names, char*** result, std::size_t* count) {
   *result = CopyNames(names);
   if (count) *count = names.Count();
@@ -144,39 +170,35 @@ safeini_status safeini_erase_section(safeini_file* file, const char* section, ch
   return Call(error, {file, section}, [&] { file->ini.EraseSection(section); });
 }
 
-safeini_status safeini_read_int(safeini_file* file, const char* section, const char* key,
-                                int32_t default_value, int32_t* value, char** error) {
-  return Call(error, {file, section, key, value}, [&] {
-    const int32_t read = file->ini.ReadInt(section, key, default_value);
-    CheckReadable(file, read == default_value, "TSafeIniFile.ReadInt");
-    *value = read;
-  });
-}
-
-// The reads and writes of dates, times, date-times and numbers differ only in the member
-// they call.
-#define SAFEINI_TYPED_CALLS(name, Name)                                                            \
+// The typed reads and writes differ only in the member they call and the value's type.
+#define SAFEINI_TYPED_CALLS(name, Name, Type)                                                      \
   safeini_status safeini_read_##name(safeini_file* file, const char* section, const char* key,     \
-                                     double default_value, double* value, char** error) {          \
+                                     Type default_value, Type* value, char** error) {              \
     return Call(error, {file, section, key, value}, [&] {                                          \
-      const double read = file->ini.Read##Name(section, key, default_value);                       \
+      const Type read = file->ini.Read##Name(section, key, default_value);                         \
       CheckReadable(file, read == default_value, "TSafeIniFile.Read" #Name);                       \
       *value = read;                                                                               \
     });                                                                                            \
   }                                                                                                \
   safeini_status safeini_write_##name(safeini_file* file, const char* section, const char* key,    \
-                                      double value, char** error) {                                \
+                                      Type value, char** error) {                                  \
     return Call(error, {file, section, key}, [&] { file->ini.Write##Name(section, key, value); }); \
   }
-SAFEINI_TYPED_CALLS(date, Date)
-SAFEINI_TYPED_CALLS(time, Time)
-SAFEINI_TYPED_CALLS(datetime, DateTime)
-SAFEINI_TYPED_CALLS(float, Float)
+SAFEINI_TYPED_CALLS(int, Int, int32_t)
+SAFEINI_TYPED_CALLS(int64, Int64, int64_t)
+SAFEINI_TYPED_CALLS(date, Date, double)
+SAFEINI_TYPED_CALLS(time, Time, double)
+SAFEINI_TYPED_CALLS(datetime, DateTime, double)
+SAFEINI_TYPED_CALLS(float, Float, double)
 #undef SAFEINI_TYPED_CALLS
 
-safeini_status safeini_write_int(safeini_file* file, const char* section, const char* key,
-                                 int32_t value, char** error) {
-  return Call(error, {file, section, key}, [&] { file->ini.WriteInt(section, key, value); });
+safeini_status safeini_has_key(safeini_file* file, const char* section, const char* key, int* found,
+                               char** error) {
+  return Call(error, {file, section, key, found}, [&] {
+    const bool has = file->ini.HasKey(section, key);
+    CheckReadable(file, !has, "TSafeIniFile.HasKey");
+    *found = has;
+  });
 }
 
 safeini_status safeini_read_sections(safeini_file* file, char*** names, size_t* count,
@@ -193,10 +215,53 @@ safeini_status safeini_read_keys(safeini_file* file, const char* section, char**
                                  size_t* count, char** error) {
   return Call(error, {file, section, names}, [&] {
     TStringList keys;
-    file->ini.ReadSection(section, keys);
-    CheckReadable(file, keys.Count() == 0, "TSafeIniFile.ReadSection");
+    file->ini.ReadValueNames(section, keys);
+    CheckReadable(file, keys.Count() == 0, "TSafeIniFile.ReadValueNames");
     ReturnNames(keys, names, count);
   });
+}
+
+safeini_status safeini_read_values(safeini_file* file, const char* section, char*** keys,
+                                   char*** values, size_t* count, char** error) {
+  return Call(error, {file, section, keys, values}, [&] {
+    TStringList names, texts;
+    {
+      LockEntry lock(file->ini);
+      KeyGroup version(file->ini.FilePath);  // every value from one version of the file
+      file->ini.ReadValueNames(section, names);
+      for (const std::string& name : names) texts.Add(file->ini.ReadString(section, name, ""));
+    }
+    CheckReadable(file, names.Count() == 0, "TSafeIniFile.ReadValueNames");
+    std::unique_ptr<char*, decltype(&std::free)> keyArray(CopyNames(names), &std::free);
+    *values = CopyNames(texts);
+    *keys = keyArray.release();
+    if (count) *count = names.Count();
+  });
+}
+
+safeini_status safeini_begin_group(safeini_file* file, char** error) {
+  return Call(error, {file}, [&] {
+    if (file->group) {
+      throw StatusFailure(SAFEINI_INVALID_ARGUMENT,
+                          "TSafeIniFile.BeginKeyGroup -> A key group of " + file->ini.FilePath +
+                              " is open already");
+    }
+    file->ini.TryEnterLock(kWaitWithoutLimit);
+    try {
+      file->group.emplace(file->ini.FilePath);
+    } catch (...) {
+      file->ini.TryLeaveLock();
+      throw;
+    }
+  });
+}
+
+safeini_status safeini_commit_group(safeini_file* file, char** error) {
+  return Call(error, {file}, [&] { EndGroup(file, true); });
+}
+
+safeini_status safeini_cancel_group(safeini_file* file, char** error) {
+  return Call(error, {file}, [&] { EndGroup(file, false); });
 }
 
 safeini_status safeini_enter_lock(safeini_file* file, char** error) {

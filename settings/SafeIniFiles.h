@@ -58,6 +58,9 @@ class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
                    const std::string& value) override;
   void ReadSection(const std::string& section, TStrings& keys) override;
   void ReadSectionNames(TStrings& sections) override;
+  // The section's value names: its keys without the companions that carry the rest of long
+  // values, which ReadSection lists as the file holds them.
+  void ReadValueNames(const std::string& section, TStrings& names);
   void ReadSectionValues(const std::string& section, TStrings& lines) override;
   void EraseSection(const std::string& section) override;
   void DeleteKey(const std::string& section, const std::string& key) override;

@@ -49,7 +49,7 @@ typedef enum safeini_status {
   SAFEINI_ERROR = 3,
   /* No memory for the call or its results. */
   SAFEINI_OUT_OF_MEMORY = 4,
-  /* A NULL object, name or result pointer. */
+  /* A NULL object, name or result pointer, or a key group begun twice or ended unbegun. */
   SAFEINI_INVALID_ARGUMENT = 5,
   /* A read found nothing because the file exists but this account may not read it (a missing
      file is no failure: its reads give their defaults and its lists are empty). */
@@ -99,11 +99,18 @@ SAFEINI_C_API safeini_status safeini_delete_key(safeini_file* file, const char* 
 SAFEINI_C_API safeini_status safeini_erase_section(safeini_file* file, const char* section,
                                                    char** error);
 
+/* Whether the section holds the key: *found is 1 or 0. */
+SAFEINI_C_API safeini_status safeini_has_key(safeini_file* file, const char* section,
+                                             const char* key, int* found, char** error);
+
 /* The typed reads: the key's value, or `default_value` when the key is missing, empty or
- * holds no text of the type. */
+ * holds no text of the type. Integers read in decimal, or in hexadecimal after "0x" or "$". */
 SAFEINI_C_API safeini_status safeini_read_int(safeini_file* file, const char* section,
                                               const char* key, int32_t default_value,
                                               int32_t* value, char** error);
+SAFEINI_C_API safeini_status safeini_read_int64(safeini_file* file, const char* section,
+                                                const char* key, int64_t default_value,
+                                                int64_t* value, char** error);
 SAFEINI_C_API safeini_status safeini_read_date(safeini_file* file, const char* section,
                                                const char* key, double default_value, double* value,
                                                char** error);
@@ -120,6 +127,8 @@ SAFEINI_C_API safeini_status safeini_read_float(safeini_file* file, const char* 
 /* The typed writes, in the fixed text forms above. */
 SAFEINI_C_API safeini_status safeini_write_int(safeini_file* file, const char* section,
                                                const char* key, int32_t value, char** error);
+SAFEINI_C_API safeini_status safeini_write_int64(safeini_file* file, const char* section,
+                                                 const char* key, int64_t value, char** error);
 SAFEINI_C_API safeini_status safeini_write_date(safeini_file* file, const char* section,
                                                 const char* key, double value, char** error);
 SAFEINI_C_API safeini_status safeini_write_time(safeini_file* file, const char* section,
@@ -129,13 +138,33 @@ SAFEINI_C_API safeini_status safeini_write_datetime(safeini_file* file, const ch
 SAFEINI_C_API safeini_status safeini_write_float(safeini_file* file, const char* section,
                                                  const char* key, double value, char** error);
 
-/* The file's section names, or the section's key names as the file holds them (a long value's
- * companion keys among them), in the file's order: *names is an array of *count strings followed by
- * a NULL, all in one allocation that one safeini_free releases. `count` may be NULL. */
+/* The file's section names, or the section's key names (without the companion keys that carry
+ * the rest of long values, which the file holds too), in the file's order: *names is an array
+ * of *count strings followed by a NULL, all in one allocation that one safeini_free releases.
+ * `count` may be NULL. */
 SAFEINI_C_API safeini_status safeini_read_sections(safeini_file* file, char*** names, size_t* count,
                                                    char** error);
 SAFEINI_C_API safeini_status safeini_read_keys(safeini_file* file, const char* section,
                                                char*** names, size_t* count, char** error);
+/* The section's keys, as safeini_read_keys lists them, and their whole values, all read from
+ * one version of the file: (*keys)[i] holds (*values)[i]. Two lists of that form, each freed
+ * with safeini_free. */
+SAFEINI_C_API safeini_status safeini_read_values(safeini_file* file, const char* section,
+                                                 char*** keys, char*** values, size_t* count,
+                                                 char** error);
+
+/* A key group: several writes and deletes of this object made in one step. After
+ * safeini_begin_group the object holds the file's lock (as safeini_enter_lock takes it), its
+ * writes and deletes wait in memory, where its reads see them, and safeini_commit_group puts
+ * them into the file together; other users see all of them or none. safeini_cancel_group
+ * drops them. Either ends the group and leaves its lock, and a commit that fails (status and
+ * message as for a write) has written nothing. Closing the object drops an open group. Where
+ * the system's own profile functions store the file (Windows), the keys are written one by one,
+ * under the lock, and a cancel drops nothing. Groups do not nest: a second safeini_begin_group, or an end without a begin,
+ * is SAFEINI_INVALID_ARGUMENT. */
+SAFEINI_C_API safeini_status safeini_begin_group(safeini_file* file, char** error);
+SAFEINI_C_API safeini_status safeini_commit_group(safeini_file* file, char** error);
+SAFEINI_C_API safeini_status safeini_cancel_group(safeini_file* file, char** error);
 
 /* Takes the file's lock, so that several calls of this object follow one another with no other
  * user's in between; every other user of the file waits meanwhile, as long as it takes. The

@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -17,6 +20,18 @@
 
 #include "TempDir.h"
 #include "safeini/safeini.h"
+
+// Allocations a test can make fail: the library's own come here too, as its C++ runtime's
+// operator new is this program's.
+static std::atomic<bool> failAllocations{false};
+
+void* operator new(std::size_t size) {
+  void* memory = failAllocations ? nullptr : std::malloc(size ? size : 1);
+  if (!memory) throw std::bad_alloc();
+  return memory;
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -137,6 +152,95 @@ TEST_F(CInterface, ListsFollowDeletesAndErases) {
   EXPECT_EQ(safeini_read_keys(file_, "S", &names, nullptr, nullptr), SAFEINI_OK)
       << "the count may be left out";
   EXPECT_EQ(Names(names, 1), std::vector<std::string>{"b"});
+}
+
+TEST_F(CInterface, HasKeyAnd64BitIntegers) {
+  ASSERT_EQ(safeini_write_int64(file_, "S", "big", INT64_MIN, nullptr), SAFEINI_OK);
+  int found = -1;
+  EXPECT_EQ(safeini_has_key(file_, "S", "big", &found, nullptr), SAFEINI_OK);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(safeini_has_key(file_, "S", "small", &found, nullptr), SAFEINI_OK);
+  EXPECT_EQ(found, 0);
+  int64_t value = 0;
+  EXPECT_EQ(safeini_read_int64(file_, "S", "big", 7, &value, nullptr), SAFEINI_OK);
+  EXPECT_EQ(value, INT64_MIN);
+  EXPECT_EQ(safeini_read_int64(file_, "S", "small", 7, &value, nullptr), SAFEINI_OK);
+  EXPECT_EQ(value, 7);
+  int32_t narrow = 0;
+  EXPECT_EQ(safeini_read_int(file_, "S", "big", 7, &narrow, nullptr), SAFEINI_OK);
+  EXPECT_EQ(narrow, 7) << "beyond 32 bits";
+}
+
+// A long value is one key to the lists, and its values come whole.
+TEST_F(CInterface, KeyListsAndValueListsShowValuesNotTheirCompanions) {
+  const std::string longValue(70000, 'x');
+  ASSERT_EQ(safeini_write_string(file_, "S", "Big", longValue.c_str(), nullptr), SAFEINI_OK);
+  ASSERT_EQ(safeini_write_string(file_, "S", "Small", "two\nlines", nullptr), SAFEINI_OK);
+  EXPECT_EQ(Keys("S"), (std::vector<std::string>{"Big", "Small"}));
+  char** keys = nullptr;
+  char** values = nullptr;
+  size_t count = 0;
+  ASSERT_EQ(safeini_read_values(file_, "S", &keys, &values, &count, nullptr), SAFEINI_OK);
+  EXPECT_EQ(Names(keys, count), (std::vector<std::string>{"Big", "Small"}));
+  EXPECT_EQ(Names(values, count), (std::vector<std::string>{longValue, "two\r\nlines"}));
+  ASSERT_EQ(safeini_read_values(file_, "Missing", &keys, &values, nullptr, nullptr), SAFEINI_OK);
+  EXPECT_EQ(Names(keys, 0), std::vector<std::string>{});
+  EXPECT_EQ(Names(values, 0), std::vector<std::string>{});
+}
+
+// A key group's changes reach the file together at its commit, and not at all when it is
+// cancelled or its commit fails; groups do not nest.
+TEST_F(CInterface, KeyGroupsWriteTogetherOrNotAtAll) {
+  const std::string path = dir_.File("c.ini");
+  ASSERT_EQ(safeini_write_string(file_, "S", "old", "1", nullptr), SAFEINI_OK);
+  ASSERT_EQ(safeini_begin_group(file_, nullptr), SAFEINI_OK);
+  EXPECT_EQ(safeini_begin_group(file_, nullptr), SAFEINI_INVALID_ARGUMENT);
+  ASSERT_EQ(safeini_write_string(file_, "S", "a", "1", nullptr), SAFEINI_OK);
+  ASSERT_EQ(safeini_write_int(file_, "S", "b", 2, nullptr), SAFEINI_OK);
+  ASSERT_EQ(safeini_delete_key(file_, "S", "old", nullptr), SAFEINI_OK);
+  EXPECT_EQ(ReadFileBytes(path), "[S]\r\nold=1\r\n") << "nothing before the commit";
+  EXPECT_EQ(Keys("S"), (std::vector<std::string>{"a", "b"})) << "the group's reads see it";
+  EXPECT_EQ(TryLockElsewhere(path, 0), SAFEINI_TIMEOUT) << "the group holds the lock";
+  ASSERT_EQ(safeini_commit_group(file_, nullptr), SAFEINI_OK);
+  EXPECT_EQ(ReadFileBytes(path), "[S]\r\na=1\r\nb=2\r\n");
+  EXPECT_EQ(TryLockElsewhere(path, 0), SAFEINI_OK) << "the commit left the lock";
+
+  ASSERT_EQ(safeini_begin_group(file_, nullptr), SAFEINI_OK);
+  ASSERT_EQ(safeini_write_string(file_, "S", "c", "3", nullptr), SAFEINI_OK);
+  ASSERT_EQ(safeini_cancel_group(file_, nullptr), SAFEINI_OK);
+  EXPECT_EQ(ReadFileBytes(path), "[S]\r\na=1\r\nb=2\r\n");
+  EXPECT_EQ(safeini_commit_group(file_, nullptr), SAFEINI_INVALID_ARGUMENT) << "none open";
+  EXPECT_EQ(safeini_cancel_group(file_, nullptr), SAFEINI_INVALID_ARGUMENT) << "none open";
+  EXPECT_EQ(TryLockElsewhere(path, 0), SAFEINI_OK);
+
+  // A commit the file refuses: its directory is gone.
+  safeini_file* lost = nullptr;
+  const std::string lostPath = dir_.File("gone/c.ini");
+  ASSERT_EQ(safeini_open(lostPath.c_str(), &lost, nullptr), SAFEINI_OK);
+  ASSERT_EQ(safeini_begin_group(lost, nullptr), SAFEINI_OK);
+  ASSERT_EQ(safeini_write_string(lost, "S", "k", "v", nullptr), SAFEINI_OK);
+  char* error = nullptr;
+  EXPECT_EQ(safeini_commit_group(lost, &error), SAFEINI_INI_ERROR);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(std::string(error).rfind("TSafeIniFile.CommitKeyGroup -> ", 0), 0u) << error;
+  safeini_free(error);
+  EXPECT_EQ(safeini_commit_group(lost, nullptr), SAFEINI_INVALID_ARGUMENT) << "the group ended";
+  EXPECT_EQ(TryLockElsewhere(lostPath, 0), SAFEINI_OK);
+
+  // Closing drops an open group and leaves its lock.
+  ASSERT_EQ(safeini_begin_group(lost, nullptr), SAFEINI_OK);
+  safeini_close(lost);
+  EXPECT_EQ(TryLockElsewhere(lostPath, 0), SAFEINI_OK);
+}
+
+// With no memory left a call says so, without a message, which would need memory too.
+TEST_F(CInterface, LackOfMemoryIsItsOwnStatus) {
+  char* error = reinterpret_cast<char*>(&error);
+  failAllocations = true;
+  const safeini_status status = safeini_write_string(file_, "S", "k", "v", &error);
+  failAllocations = false;
+  EXPECT_EQ(status, SAFEINI_OUT_OF_MEMORY);
+  EXPECT_EQ(error, nullptr);
 }
 
 // A failed call names its reason and fills no result.

@@ -86,7 +86,7 @@ class InstalledLibrary(unittest.TestCase):
     def test_c_program_writes_what_safeini_reads(self):
         out = run(self.programs["c"], "write", self.file, env=self.env).decode()
         self.assertIn("the same", out)
-        self.assertIn("6 keys: Text Text__$Count Text__$Hash Text__$Line2 Count Day", out)
+        self.assertIn("3 keys: Text Count Day", out)
         text = long_text(b"line %04d of a long value written from C\r\n", 1700)
         self.assertGreater(len(text), 65532)
         self.assertEqual(self.safeini("get", self.file, "C example", "Text"), text + b"\n")
@@ -105,6 +105,7 @@ class InstalledLibrary(unittest.TestCase):
                 self.assertIn("the same", out)
                 self.assertIn("empty section: TSafeIniFile.WriteString -> Не указано название "
                               "секции", out)
+                self.assertIn("huge number: TSafeIniFile.ReadFloat -> ", out)
                 self.assertEqual(self.safeini("get", self.file, "C++ example", "Text"),
                                  text + b"\n")
                 self.assertEqual(self.safeini("get-float", self.file, "C++ example", "Ratio",
