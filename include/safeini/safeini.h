@@ -160,8 +160,8 @@ SAFEINI_C_API safeini_status safeini_read_values(safeini_file* file, const char*
  * drops them. Either ends the group and leaves its lock, and a commit that fails (status and
  * message as for a write) has written nothing. Closing the object drops an open group. Where
  * the system's own profile functions store the file (Windows), the keys are written one by one,
- * under the lock, and a cancel drops nothing. Groups do not nest: a second safeini_begin_group, or an end without a begin,
- * is SAFEINI_INVALID_ARGUMENT. */
+ * under the lock, and a cancel drops nothing. Groups do not nest: a second safeini_begin_group,
+ * or an end without a begin, is SAFEINI_INVALID_ARGUMENT. */
 SAFEINI_C_API safeini_status safeini_begin_group(safeini_file* file, char** error);
 SAFEINI_C_API safeini_status safeini_commit_group(safeini_file* file, char** error);
 SAFEINI_C_API safeini_status safeini_cancel_group(safeini_file* file, char** error);
