@@ -1,19 +1,19 @@
-/* Objects of different files used at once from several threads, as a program that links the
- * library may use them: each thread opens, writes, reads, locks and closes files of its own,
- * more of them than the library keeps open, while another thread forks children that end at
+/* Objects used at once from several threads, as a program that links the library may use
+ * them: each thread opens, writes, reads, locks and closes files of its own, more of them than
+ * the library keeps open, and a file all of them share, while another thread forks children
+ * that end at
  * once (a child of a program with threads may call only what is safe after fork). Built with
  * ThreadSanitizer, which reports any access of the library's shared state that is not
  * serialised. Exits 0 when every call did what it should.
  *
  *     threads DIRECTORY */
 #include <pthread.h>
+#include <safeini/safeini.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <safeini/safeini.h>
 
 enum { kThreads = 4, kFilesPerThread = 3, kRounds = 30 };
 
@@ -27,7 +27,8 @@ static int Check(safeini_status status, char* error, const char* what) {
 }
 
 /* One round on one file: a write and its read-back, a count raised under the lock, the key
- * list, a delete. */
+ * list, a delete. Another thread may write the text between the write and the read-back of a
+ * shared file, so only the count is checked there. */
 static int UseFile(const char* path, int round) {
   safeini_file* file = NULL;
   char* error = NULL;
@@ -40,7 +41,8 @@ static int UseFile(const char* path, int round) {
   const int done =
       Check(safeini_write_string(file, "S", "text", text, &error), error, "write") &&
       Check(safeini_read_string(file, "S", "text", "", &value, NULL, &error), error, "read") &&
-      strcmp(value, text) == 0 && Check(safeini_enter_lock(file, &error), error, "enter") &&
+      (strcmp(value, text) == 0 || strstr(path, "/shared.ini")) &&
+      Check(safeini_enter_lock(file, &error), error, "enter") &&
       Check(safeini_read_int(file, "S", "count", 0, &count, &error), error, "read count") &&
       Check(safeini_write_int(file, "S", "count", count + 1, &error), error, "write count") &&
       Check(safeini_leave_lock(file, &error), error, "leave") &&
@@ -54,11 +56,13 @@ static int UseFile(const char* path, int round) {
 
 static void* Work(void* argument) {
   const int thread = (int)(size_t)argument;
+  char shared[4096];
+  snprintf(shared, sizeof shared, "%s/shared.ini", directory);
   for (int round = 0; round < kRounds; ++round) {
     char path[4096];
     snprintf(path, sizeof path, "%s/thread%d-file%d.ini", directory, thread,
              round % kFilesPerThread);
-    if (!UseFile(path, round)) return (void*)1;
+    if (!UseFile(path, round) || !UseFile(shared, round)) return (void*)1;
   }
   return NULL;
 }
@@ -73,6 +77,17 @@ static void* Fork(void* argument) {
     if (child < 0 || waitpid(child, &status, 0) != child || status != 0) return (void*)1;
   }
   return NULL;
+}
+
+static int CountIs(const char* path, int32_t expected) {
+  safeini_file* file = NULL;
+  int32_t count = 0;
+  const int right = safeini_open(path, &file, NULL) == SAFEINI_OK &&
+                    safeini_read_int(file, "S", "count", 0, &count, NULL) == SAFEINI_OK &&
+                    count == expected;
+  if (!right) fprintf(stderr, "%s: count %d, not %d\n", path, (int)count, (int)expected);
+  safeini_close(file);
+  return right;
 }
 
 int main(int argc, char** argv) {
@@ -91,16 +106,11 @@ int main(int argc, char** argv) {
     for (int n = 0; n < kFilesPerThread; ++n) {
       char path[4096];
       snprintf(path, sizeof path, "%s/thread%d-file%d.ini", directory, thread, n);
-      safeini_file* file = NULL;
-      int32_t count = 0;
-      if (safeini_open(path, &file, NULL) != SAFEINI_OK ||
-          safeini_read_int(file, "S", "count", 0, &count, NULL) != SAFEINI_OK ||
-          count != kRounds / kFilesPerThread) {
-        fprintf(stderr, "%s: count %d, not %d\n", path, (int)count, kRounds / kFilesPerThread);
-        failed = 1;
-      }
-      safeini_close(file);
+      failed |= !CountIs(path, kRounds / kFilesPerThread);
     }
   }
+  char shared[4096];
+  snprintf(shared, sizeof shared, "%s/shared.ini", directory);
+  failed |= !CountIs(shared, kThreads * kRounds);
   return failed;
 }
