@@ -106,10 +106,11 @@ char** CopyNames(const TStrings& names) {
 // Ends the key group the caller began, committing its changes first when `commit`. The group
 // and its lock end whatever the commit's outcome: a commit that fails has written nothing.
 void EndGroup(safeini_file* file, bool commit) {
+  const char* const context =
+      commit ? "TSafeIniFile.CommitKeyGroup" : "TSafeIniFile.CancelKeyGroup";
   if (!file->group) {
-    throw StatusFailure(
-        SAFEINI_INVALID_ARGUMENT,
-        "TSafeIniFile.CommitKeyGroup -> No key group of " + file->ini.FilePath + " is open");
+    throw StatusFailure(SAFEINI_INVALID_ARGUMENT, std::string(context) + " -> No key group of " +
+                                                      file->ini.FilePath + " is open");
   }
   struct Ending {
     safeini_file* file;
@@ -118,7 +119,7 @@ void EndGroup(safeini_file* file, bool commit) {
       file->ini.TryLeaveLock();
     }
   } ending{file};
-  if (commit) WithContext("TSafeIniFile.CommitKeyGroup", [&] { file->group->Commit(); });
+  if (commit) WithContext(context, [&] { file->group->Commit(); });
 }
 
 void ReturnNames(const TStrings& names, char*** result, std::size_t* count) {
