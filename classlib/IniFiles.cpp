@@ -67,15 +67,21 @@ std::uint32_t ReadProfileString(const char* section, const char* key, const char
 
 std::int32_t TCustomIniFile::ReadInt(const std::string& section, const std::string& key,
                                      std::int32_t defaultValue) {
-  std::string text = ReadString(section, key, "");
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text = "$" + text.substr(2);
-  }
-  return TryStrToInt(text).value_or(defaultValue);
+  return TryStrToInt(ReadString(section, key, "")).value_or(defaultValue);
 }
 
 void TCustomIniFile::WriteInt(const std::string& section, const std::string& key,
                               std::int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+std::int64_t TCustomIniFile::ReadInt64(const std::string& section, const std::string& key,
+                                       std::int64_t defaultValue) {
+  return TryStrToInt64(ReadString(section, key, "")).value_or(defaultValue);
+}
+
+void TCustomIniFile::WriteInt64(const std::string& section, const std::string& key,
+                                std::int64_t value) {
   WriteString(section, key, std::to_string(value));
 }
 

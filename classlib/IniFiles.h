@@ -50,6 +50,10 @@ class SAFEINI_EXPORT TCustomIniFile {
   virtual std::int32_t ReadInt(const std::string& section, const std::string& key,
                                std::int32_t defaultValue);
   virtual void WriteInt(const std::string& section, const std::string& key, std::int32_t value);
+  // The same for 64-bit integers.
+  virtual std::int64_t ReadInt64(const std::string& section, const std::string& key,
+                                 std::int64_t defaultValue);
+  virtual void WriteInt64(const std::string& section, const std::string& key, std::int64_t value);
   virtual bool ReadFlag(const std::string& section, const std::string& key, bool defaultValue);
   virtual void WriteFlag(const std::string& section, const std::string& key, bool value);
 

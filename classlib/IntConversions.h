@@ -9,3 +9,4 @@
 #include "safeini/Export.h"
 
 SAFEINI_EXPORT std::optional<std::int32_t> TryStrToInt(std::string_view text);
+SAFEINI_EXPORT std::optional<std::int64_t> TryStrToInt64(std::string_view text);

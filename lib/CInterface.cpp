@@ -4,16 +4,25 @@
 #include <cstring>
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "classlib/Exceptions.h"
 #include "safeini/safeini.h"
+#include "settings/ErrorContext.h"
+#include "settings/KeyGroup.h"
+#include "settings/LockEntry.h"
 #include "settings/SafeIniFiles.h"
 
 struct safeini_file {
   explicit safeini_file(const char* path) : ini(path) {}
   TSafeIniFile ini;
+  // The key group the caller began, whose entry of the lock the object holds until the group
+  // ends. Destroyed first, it drops what was not committed.
+  std::optional<KeyGroup> group;
 };
 
 namespace {
@@ -23,6 +32,26 @@ char* CopyText(const std::string& text) {
   auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
   if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
   return copy;
+}
+
+// What the C interface tells apart where the C++ interface does not raise: a read that found
+// nothing in a file this account may not read, a lock another holder kept, a lock left that was
+// not held.
+class StatusFailure : public std::runtime_error {
+ public:
+  StatusFailure(safeini_status status, const std::string& message)
+      : std::runtime_error(message), status(status) {}
+  const safeini_status status;
+};
+
+// Reads of a file this account may not read give what a missing file's give: a read that gave
+// its default, or an empty list, asks which it was.
+void CheckReadable(const safeini_file* file, bool foundNothing, const char* context) {
+  if (foundNothing && file->ini.ReadDenied()) {
+    throw StatusFailure(
+        SAFEINI_ACCESS_DENIED,
+        std::string(context) + " -> Permission denied -> Unable to read " + file->ini.FilePath);
+  }
 }
 
 safeini_status Fail(safeini_status status, const std::string& message, char** error) {
@@ -42,6 +71,8 @@ safeini_status Call(char** error, std::initializer_list<const void*> required,
   try {
     operation();
     return SAFEINI_OK;
+  } catch (const StatusFailure& failure) {
+    return Fail(failure.status, failure.what(), error);
   } catch (const EIniFileException& failure) {
     return Fail(SAFEINI_INI_ERROR, failure.Message(), error);
   } catch (const EConvertError& failure) {
@@ -72,6 +103,25 @@ char** CopyNames(const TStrings& names) {
   return array;
 }
 
+// Ends the key group the caller began, committing its changes first when `commit`. The group
+// and its lock end whatever the commit's outcome: a commit that fails has written nothing.
+void EndGroup(safeini_file* file, bool commit) {
+  const char* const context =
+      commit ? "TSafeIniFile.CommitKeyGroup" : "TSafeIniFile.CancelKeyGroup";
+  if (!file->group) {
+    throw StatusFailure(SAFEINI_INVALID_ARGUMENT, std::string(context) + " -> No key group of " +
+                                                      file->ini.FilePath + " is open");
+  }
+  struct Ending {
+    safeini_file* file;
+    ~Ending() {
+      file->group.reset();
+      file->ini.TryLeaveLock();
+    }
+  } ending{file};
+  if (commit) WithContext(context, [&] { file->group->Commit(); });
+}
+
 void ReturnNames(const TStrings& names, char*** result, std::size_t* count) {
   *result = CopyNames(names);
   if (count) *count = names.Count();
@@ -98,6 +148,7 @@ safeini_status safeini_read_string(safeini_file* file, const char* section, cons
                                    char** error) {
   return Call(error, {file, section, key, default_text, value}, [&] {
     const std::string text = file->ini.ReadString(section, key, default_text);
+    CheckReadable(file, text == default_text, "TSafeIniFile.ReadString");
     char* copy = CopyText(text);
     if (!copy) throw std::bad_alloc();
     *value = copy;
@@ -113,40 +164,42 @@ safeini_status safeini_write_string(safeini_file* file, const char* section, con
 
 safeini_status safeini_delete_key(safeini_file* file, const char* section, const char* key,
                                   char** error) {
-  return Call(error, {file, section, key}, [&] { file->ini.DeleteKey(section, key); });
+  return Call(error, {file, section, key}, [&] { file->ini.DeleteKeyReporting(section, key); });
 }
 
 safeini_status safeini_erase_section(safeini_file* file, const char* section, char** error) {
   return Call(error, {file, section}, [&] { file->ini.EraseSection(section); });
 }
 
-safeini_status safeini_read_int(safeini_file* file, const char* section, const char* key,
-                                int32_t default_value, int32_t* value, char** error) {
-  return Call(error, {file, section, key, value},
-              [&] { *value = file->ini.ReadInt(section, key, default_value); });
-}
-
-// The reads and writes of dates, times, date-times and numbers differ only in the member
-// they call.
-#define SAFEINI_TYPED_CALLS(name, Name)                                                            \
+// The typed reads and writes differ only in the member they call and the value's type.
+#define SAFEINI_TYPED_CALLS(name, Name, Type)                                                      \
   safeini_status safeini_read_##name(safeini_file* file, const char* section, const char* key,     \
-                                     double default_value, double* value, char** error) {          \
-    return Call(error, {file, section, key, value},                                                \
-                [&] { *value = file->ini.Read##Name(section, key, default_value); });              \
+                                     Type default_value, Type* value, char** error) {              \
+    return Call(error, {file, section, key, value}, [&] {                                          \
+      const Type read = file->ini.Read##Name(section, key, default_value);                         \
+      CheckReadable(file, read == default_value, "TSafeIniFile.Read" #Name);                       \
+      *value = read;                                                                               \
+    });                                                                                            \
   }                                                                                                \
   safeini_status safeini_write_##name(safeini_file* file, const char* section, const char* key,    \
-                                      double value, char** error) {                                \
+                                      Type value, char** error) {                                  \
     return Call(error, {file, section, key}, [&] { file->ini.Write##Name(section, key, value); }); \
   }
-SAFEINI_TYPED_CALLS(date, Date)
-SAFEINI_TYPED_CALLS(time, Time)
-SAFEINI_TYPED_CALLS(datetime, DateTime)
-SAFEINI_TYPED_CALLS(float, Float)
+SAFEINI_TYPED_CALLS(int, Int, int32_t)
+SAFEINI_TYPED_CALLS(int64, Int64, int64_t)
+SAFEINI_TYPED_CALLS(date, Date, double)
+SAFEINI_TYPED_CALLS(time, Time, double)
+SAFEINI_TYPED_CALLS(datetime, DateTime, double)
+SAFEINI_TYPED_CALLS(float, Float, double)
 #undef SAFEINI_TYPED_CALLS
 
-safeini_status safeini_write_int(safeini_file* file, const char* section, const char* key,
-                                 int32_t value, char** error) {
-  return Call(error, {file, section, key}, [&] { file->ini.WriteInt(section, key, value); });
+safeini_status safeini_has_key(safeini_file* file, const char* section, const char* key, int* found,
+                               char** error) {
+  return Call(error, {file, section, key, found}, [&] {
+    const bool has = file->ini.HasKey(section, key);
+    CheckReadable(file, !has, "TSafeIniFile.HasKey");
+    *found = has;
+  });
 }
 
 safeini_status safeini_read_sections(safeini_file* file, char*** names, size_t* count,
@@ -154,6 +207,7 @@ safeini_status safeini_read_sections(safeini_file* file, char*** names, size_t* 
   return Call(error, {file, names}, [&] {
     TStringList sections;
     file->ini.ReadSectionNames(sections);
+    CheckReadable(file, sections.Count() == 0, "TSafeIniFile.ReadSectionNames");
     ReturnNames(sections, names, count);
   });
 }
@@ -162,17 +216,79 @@ safeini_status safeini_read_keys(safeini_file* file, const char* section, char**
                                  size_t* count, char** error) {
   return Call(error, {file, section, names}, [&] {
     TStringList keys;
-    file->ini.ReadSection(section, keys);
+    file->ini.ReadValueNames(section, keys);
+    CheckReadable(file, keys.Count() == 0, "TSafeIniFile.ReadValueNames");
     ReturnNames(keys, names, count);
   });
 }
 
+safeini_status safeini_read_values(safeini_file* file, const char* section, char*** keys,
+                                   char*** values, size_t* count, char** error) {
+  return Call(error, {file, section, keys, values}, [&] {
+    TStringList names, texts;
+    {
+      LockEntry lock(file->ini);
+      KeyGroup version(file->ini.FilePath);  // every value from one version of the file
+      file->ini.ReadValueNames(section, names);
+      for (const std::string& name : names) texts.Add(file->ini.ReadString(section, name, ""));
+    }
+    CheckReadable(file, names.Count() == 0, "TSafeIniFile.ReadValueNames");
+    std::unique_ptr<char*, decltype(&std::free)> keyArray(CopyNames(names), &std::free);
+    *values = CopyNames(texts);
+    *keys = keyArray.release();
+    if (count) *count = names.Count();
+  });
+}
+
+safeini_status safeini_begin_group(safeini_file* file, char** error) {
+  return Call(error, {file}, [&] {
+    if (file->group) {
+      throw StatusFailure(SAFEINI_INVALID_ARGUMENT,
+                          "TSafeIniFile.BeginKeyGroup -> A key group of " + file->ini.FilePath +
+                              " is open already");
+    }
+    file->ini.TryEnterLock(kWaitWithoutLimit);
+    try {
+      file->group.emplace(file->ini.FilePath);
+    } catch (...) {
+      file->ini.TryLeaveLock();
+      throw;
+    }
+  });
+}
+
+safeini_status safeini_commit_group(safeini_file* file, char** error) {
+  return Call(error, {file}, [&] { EndGroup(file, true); });
+}
+
+safeini_status safeini_cancel_group(safeini_file* file, char** error) {
+  return Call(error, {file}, [&] { EndGroup(file, false); });
+}
+
 safeini_status safeini_enter_lock(safeini_file* file, char** error) {
-  return Call(error, {file}, [&] { file->ini.EnterLock(); });
+  return Call(error, {file}, [&] { file->ini.TryEnterLock(kWaitWithoutLimit); });
+}
+
+safeini_status safeini_try_enter_lock(safeini_file* file, uint32_t timeout_ms, char** error) {
+  return Call(error, {file}, [&] {
+    if (timeout_ms == kWaitWithoutLimit) --timeout_ms;  // a bound, however long
+    if (!file->ini.TryEnterLock(timeout_ms)) {
+      throw StatusFailure(SAFEINI_TIMEOUT, "TSafeIniFile.EnterLock -> The lock of " +
+                                               file->ini.FilePath + " stayed held by another for " +
+                                               std::to_string(timeout_ms) + " ms");
+    }
+  });
 }
 
 safeini_status safeini_leave_lock(safeini_file* file, char** error) {
-  return Call(error, {file}, [&] { file->ini.LeaveLock(); });
+  return Call(error, {file}, [&] {
+    if (!file->ini.TryLeaveLock()) {
+      throw StatusFailure(SAFEINI_NOT_LOCKED,
+                          "TSafeIniFile.LeaveLock -> This thread holds no "
+                          "entry of the lock of " +
+                              file->ini.FilePath + " made through this object");
+    }
+  });
 }
 
 void safeini_free(void* memory) {

@@ -47,6 +47,12 @@ class NamedLocks {
   // it is taken over as if it had been released. False when the wait failed.
   virtual bool WaitForLock(LockHandle lock) = 0;
 
+  // WaitForLock, waiting at most `timeoutMs` milliseconds (0: only a look), as
+  // WaitForSingleObject with a time-out does: kFailed with the reason in the last-error code,
+  // or kTimedOut when another owner kept the lock for all that time.
+  enum class Wait { kTaken, kTimedOut, kFailed };
+  virtual Wait WaitForLockWithin(LockHandle lock, std::uint32_t timeoutMs) = 0;
+
   // Gives up one entry of the calling thread; the lock is free for others once every entry
   // has been given up (ReleaseMutex). False when the calling thread does not own it.
   virtual bool ReleaseLock(LockHandle lock) = 0;

@@ -62,6 +62,11 @@ class ProfileStorage {
   virtual bool CommitKeyGroup(const char* /*fileName*/) { return true; }
   virtual void EndKeyGroup(const char* /*fileName*/) {}
 
+  // Whether the file exists but this account may not read it (nor, where that is how it is
+  // kept from it, reach it): its reads then give what a missing file's give, and only this
+  // tells the two apart. A storage that cannot tell says no.
+  virtual bool ReadDenied(const char* /*fileName*/) { return false; }
+
   // Whether this process has changes of the file that a flush has yet to make durable (or, for
   // a storage whose writes are durable when they return, a change whose write failed after it
   // reached the file's name). A storage that cannot tell says so.

@@ -21,14 +21,17 @@ endfunction()
 
 add_gzipped_file(safeini_manual ${CMAKE_CURRENT_SOURCE_DIR}/man/safeini.1.in)
 add_gzipped_file(statswitch_manual ${CMAKE_CURRENT_SOURCE_DIR}/man/statswitch.1.in)
+add_gzipped_file(safeini_c_manual ${CMAKE_CURRENT_SOURCE_DIR}/man/safeini.3.in)
 add_gzipped_file(package_changelog ${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog.in)
 
 install(FILES ${packaging_out}/safeini.1.gz ${packaging_out}/statswitch.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${packaging_out}/safeini.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+        COMPONENT development)
 install(FILES bash-completion/safeini
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
 # Every package carries the copyright and the changelog in its own documents' folder.
-foreach(component programs library development)
+foreach(component programs library development python)
   set(package_name ${CPACK_PACKAGE_NAME})
   if(NOT component STREQUAL programs)
     set(package_name ${SAFEINI_${component}_PACKAGE})
@@ -41,12 +44,18 @@ set(CPACK_GENERATOR DEB)
 # Three packages: the programs, the shared library they and others use, and what building
 # against the library needs.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL programs library development)
+set(CPACK_COMPONENTS_ALL programs library development python)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME ${CPACK_PACKAGE_NAME})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${SAFEINI_library_PACKAGE})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${SAFEINI_development_PACKAGE})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+# The Python package is Python alone: one package for every architecture, over the library's.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME ${SAFEINI_python_PACKAGE})
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3:any, ${SAFEINI_library_PACKAGE} (>= ${PROJECT_VERSION})")
 # The programs and the -dev package need this very build of the library: dpkg-shlibdeps names
 # the system's libraries, the library's own package is named here. dpkg-shlibdeps runs in each
 # package's staging folder and finds the library in its sibling's (under /usr).
@@ -82,6 +91,13 @@ set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
 The headers of the C++ and the C interface of the safeini library, the static
 library, and the files with which CMake (find_package(safeini)) and pkg-config
 find it.")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+    "settings files shared safely by the programs of a machine (Python 3)
+The Python 3 module safeini over the safeini library: INI files read and
+written key by key, every operation serialised across processes by the
+machine-wide lock that the safeini tool and the library's other users share,
+values of any length and with line breaks kept, typed values, key groups
+written in one step, and errors raised with the unit's chained message.")
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
     "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
 statswitch shows one dialog that switches on or off the pass over database

@@ -22,6 +22,8 @@ packages=(
   nsis
   # The Ansible module's test: a playbook run on many hosts of this machine.
   ansible-core
+  # The Python package's tests.
+  python3-pytest
 )
 
 missing=()

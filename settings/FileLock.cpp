@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ErrorContext.h"
 #include "SafeIniFiles.h"
 #include "classlib/Exceptions.h"
 #include "os/CodePage.h"
@@ -71,17 +72,46 @@ os::LockHandle CreateFileLock(const std::string& lockName) {
 // lock of its own, or with a lock that fails, goes on unserialised rather than failing; but
 // never because other accounts keep the lock from being had.
 void TSafeIniFile::EnterLock() {
-  if (FLockHandle && !os::Locks().WaitForLock(FLockHandle) &&
-      os::Locks().TakenByOthers(os::GetLastError())) {
+  if (!FLockHandle) return;
+  if (os::Locks().WaitForLock(FLockHandle)) {
+    ++FEntered;
+  } else if (os::Locks().TakenByOthers(os::GetLastError())) {
     RaiseLockError("Error WaitForSingleObject: ");
   }
 }
 
 void TSafeIniFile::LeaveLock() {
-  if (FLockHandle) os::Locks().ReleaseLock(FLockHandle);
+  TryLeaveLock();
 }
 
+bool TSafeIniFile::TryEnterLock(std::uint32_t timeoutMs) {
+  return WithContext("TSafeIniFile.EnterLock", [&] {
+    // The lock that could not be made when the object was is tried again, and if it still
+    // cannot be, the reason is the system's of now.
+    if (!FLockHandle) FLockHandle = CreateFileLock(BuildLockName(LockNamePrefix, FilePath));
+    if (!FLockHandle) RaiseLockError("Error CreateMutex: ");
+    using Wait = os::NamedLocks::Wait;
+    const Wait wait = timeoutMs == kWaitWithoutLimit
+                          ? (os::Locks().WaitForLock(FLockHandle) ? Wait::kTaken : Wait::kFailed)
+                          : os::Locks().WaitForLockWithin(FLockHandle, timeoutMs);
+    if (wait == Wait::kFailed) RaiseLockError("Error WaitForSingleObject: ");
+    if (wait == Wait::kTimedOut) return false;
+    ++FEntered;
+    return true;
+  });
+}
+
+bool TSafeIniFile::TryLeaveLock() {
+  // The system refuses a release by a thread that does not own the lock.
+  if (FEntered == 0 || !os::Locks().ReleaseLock(FLockHandle)) return false;
+  --FEntered;
+  return true;
+}
+
+// Entries left over are given up: nobody can leave them once the object has gone.
 void TSafeIniFile::CloseLockHandle() {
+  while (TryLeaveLock()) {
+  }
   if (FLockHandle) os::Locks().CloseLock(FLockHandle);
   FLockHandle = nullptr;
 }

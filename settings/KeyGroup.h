@@ -24,5 +24,6 @@ class SAFEINI_EXPORT KeyGroup {
   void CommitUnexamined();
 
  private:
-  const std::string& filePath_;  // the settings object's, which outlives the group
+  // A copy: a group may outlive the string it was given, a temporary one say.
+  const std::string filePath_;
 };

@@ -136,6 +136,10 @@ void TSafeIniFile::Flush() {
   WithSystemReason([&] { TIniFile::Flush(); });
 }
 
+bool TSafeIniFile::ReadDenied() const {
+  return os::Profile().ReadDenied(FilePath.c_str());
+}
+
 // Flushes the file, retrying a refused flush like a refused key write.
 void TSafeIniFile::FlushRetrying() {
   const TDateTime deadline = DeadlineAfter(WriteRetryWindowMs, Now());

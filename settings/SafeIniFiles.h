@@ -39,6 +39,8 @@ class SAFEINI_EXPORT TChunkList : public TStringList {
   std::int32_t FirstChunkHash = 0;
 };
 
+inline constexpr std::uint32_t kWaitWithoutLimit = 0xFFFFFFFF;
+
 // Every settings-file object derives its lock name from this prefix and its path.
 inline constexpr const char* LockNamePrefix = "ini file lock mutex";
 SAFEINI_EXPORT std::string BuildLockName(const std::string& prefix, const std::string& filePath);
@@ -56,6 +58,9 @@ class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
                    const std::string& value) override;
   void ForEachKeyName(const std::string& section, const TNameVisitor& visit) override;
   void ForEachSectionName(const TNameVisitor& visit) override;
+  // The section's value names: its keys without the companions that carry the rest of long
+  // values, which ForEachKeyName lists as the file holds them.
+  void ReadValueNames(const std::string& section, TStrings& names);
   void ReadSectionValues(const std::string& section, TStrings& lines) override;
   void EraseSection(const std::string& section) override;
   void DeleteKey(const std::string& section, const std::string& key) override;
@@ -65,6 +70,9 @@ class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
   void DeleteKeyReporting(const std::string& section, const std::string& key);
   // Makes this object's changes durable; a failure raises, with the system's reason.
   void Flush() override;
+  // Whether the file exists but this account may not read it. Its reads then give their
+  // defaults and its lists come back empty, as a missing file's do; this tells the two apart.
+  bool ReadDenied() const;
 
   // Dates, times, date-times and numbers as texts in the forms of ValueFormats, through this
   // object's ReadString and WriteString; a read gives `defaultValue` for a missing, empty or
@@ -88,8 +96,19 @@ class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
   void SetAutoFlush(bool autoFlush) { FAutoFlush = autoFlush; }
   bool PlainMode() const { return FPlainMode; }
 
+  // The object's own operations enter and leave its lock by these: an object without a lock of
+  // its own, or whose lock fails, goes on unserialised, unless other accounts keep the lock
+  // from it.
   void EnterLock();
   void LeaveLock();
+  // For a caller who needs the lock to hold: takes it for the calling thread, waiting at most
+  // `timeoutMs` (kWaitWithoutLimit: as long as it takes), and returns false when another holder
+  // kept it all that time. Raises when no lock can be had: none could be made (no descriptors
+  // left, say), or the wait failed.
+  bool TryEnterLock(std::uint32_t timeoutMs);
+  // Gives up one entry this object made of the lock; false, giving up nothing, when the
+  // calling thread holds none. An object gives up the entries left when it is destroyed.
+  bool TryLeaveLock();
 
   // The stored form, one value at a time. The caller holds the lock, except for SplitValue,
   // which touches no file.
@@ -113,6 +132,7 @@ class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
                                bool reporting);
 
   os::LockHandle FLockHandle = nullptr;
+  std::uint32_t FEntered = 0;  // the entries of the lock made through this object
   bool FAutoFlush = false;
   const bool FPlainMode;
 };

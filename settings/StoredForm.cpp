@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 
+#include "ErrorContext.h"
 #include "LockEntry.h"
 #include "Messages.h"
 #include "SafeIniFiles.h"
@@ -55,6 +57,20 @@ std::string ListedName(std::string_view name) {
   return os::FoldedProfileName(name);
 }
 
+// The number of the line key listed as `listed`, whose value key's listed name and line suffix
+// are `prefix`: only the plain decimal the writer uses, from 2 up, names a key that LineKey
+// looks up.
+std::optional<std::int32_t> LineNumberOf(std::string_view listed, std::string_view prefix) {
+  if (listed.size() <= prefix.size() || !listed.starts_with(prefix)) return std::nullopt;
+  const std::string_view digits = listed.substr(prefix.size());
+  std::int32_t n = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (error != std::errc() || end != digits.data() + digits.size() || digits[0] == '0' || n < 2) {
+    return std::nullopt;
+  }
+  return n;
+}
+
 // Looks the line keys up one by one, from 2 up to the first absent one. A line key is never
 // empty, so an empty text is an absent key.
 std::set<std::int32_t> LineNumbersLookedUp(TSafeIniFile& file, const std::string& section,
@@ -86,21 +102,54 @@ std::set<std::int32_t> LineNumbersPresent(TSafeIniFile& file, const std::string&
     if (name.size() != countName.size() && name.size() <= prefix.size()) return true;
     const std::string listed = ListedName(name);
     countListed |= listed == countName;
-    if (listed.size() <= prefix.size() || !listed.starts_with(prefix)) return true;
-    // Only the plain decimal the writer uses names the key that LineKey looks up.
-    const std::string_view digits = std::string_view(listed).substr(prefix.size());
-    std::int32_t n = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (error == std::errc() && end == digits.data() + digits.size() && digits[0] != '0' &&
-        n >= 2 && n <= count) {
-      numbers.insert(n);
+    if (std::optional<std::int32_t> n = LineNumberOf(listed, prefix); n && *n <= count) {
+      numbers.insert(*n);
     }
     return true;
   });
   return countListed ? numbers : LineNumbersLookedUp(file, section, key, count);
 }
 
+// Whether the key listed as `listed` carries part of the long value of a key the section lists
+// (`listedKeys`): that key's name followed by the count's, the hash's or a line's suffix.
+bool IsCompanion(const std::string& listed, const std::set<std::string>& listedKeys) {
+  for (const char* suffix : {CountSuffix, HashSuffix}) {
+    const std::string tail = ListedName(suffix);
+    if (listed.size() > tail.size() && listed.ends_with(tail) &&
+        listedKeys.contains(listed.substr(0, listed.size() - tail.size()))) {
+      return true;
+    }
+  }
+  const std::string line = ListedName(LineSuffix);
+  for (std::size_t at = listed.find(line); at != std::string::npos;
+       at = listed.find(line, at + 1)) {
+    const std::string key = listed.substr(0, at);
+    if (listedKeys.contains(key) && LineNumberOf(listed, key + line)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void TSafeIniFile::ReadValueNames(const std::string& section, TStrings& names) {
+  WithContext("TSafeIniFile.ReadValueNames", [&] {
+    CheckSection(section);
+    TStringList keys;
+    {
+      LockEntry lock(*this);
+      TIniFile::ForEachKeyName(section, [&](std::string_view key) {
+        keys.Add(std::string(key));
+        return true;
+      });
+    }
+    std::set<std::string> listed;
+    for (const std::string& key : keys) listed.insert(ListedName(key));
+    names.Clear();
+    for (const std::string& key : keys) {
+      if (!IsCompanion(ListedName(key), listed)) names.Add(key);
+    }
+  });
+}
 
 std::int32_t TextHash(std::string_view text) {
   std::uint32_t h = 0;

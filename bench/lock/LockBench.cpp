@@ -87,6 +87,7 @@ class NoLocks : public os::NamedLocks {
     return nullptr;
   }
   bool WaitForLock(os::LockHandle) override { return false; }
+  Wait WaitForLockWithin(os::LockHandle, std::uint32_t) override { return Wait::kFailed; }
   bool ReleaseLock(os::LockHandle) override { return false; }
   bool CloseLock(os::LockHandle) override { return false; }
 };

@@ -1,7 +1,8 @@
 /* Writes a settings file through the C interface of safeini and reads it back.
  *
- *   example-c write FILE   writes section "C example": a long text with line breaks, a number
- *                          and a date; reads them back, lists the section's keys
+ *   example-c write FILE   writes section "C example": a long text with line breaks, then a
+ *                          number and a date in one step; reads them back, lists the
+ *                          section's keys
  *   example-c hold FILE    holds the file's lock until a line (or the end) comes on standard
  *                          input; says "holding" once it has it */
 #include <safeini/safeini.h>
@@ -11,10 +12,12 @@
 
 static const char* const kSection = "C example";
 
-/* Reports a failed call with the library's message and ends the program. */
+/* Reports a failed call with the library's message and ends the program. Without memory
+ * left there is no message. */
 static void check(safeini_status status, char* error, const char* what) {
   if (status == SAFEINI_OK) return;
-  fprintf(stderr, "%s failed (status %d): %s\n", what, (int)status, error ? error : "");
+  fprintf(stderr, "%s failed (status %d): %s\n", what, (int)status,
+          error ? error : "no message (out of memory)");
   safeini_free(error);
   exit(1);
 }
@@ -38,8 +41,11 @@ static int write_and_read(const char* path) {
 
   char* text = long_text();
   check(safeini_write_string(file, kSection, "Text", text, &error), error, "write Text");
+  /* A key group: both keys reach the file together, or neither does. */
+  check(safeini_begin_group(file, &error), error, "safeini_begin_group");
   check(safeini_write_int(file, kSection, "Count", 42, &error), error, "write Count");
   check(safeini_write_date(file, kSection, "Day", 45356.0, &error), error, "write Day");
+  check(safeini_commit_group(file, &error), error, "safeini_commit_group");
 
   char* value = NULL;
   size_t length = 0;
@@ -66,7 +72,7 @@ static int write_and_read(const char* path) {
 
   /* A failure comes back as a status and the unit's message. */
   const safeini_status status = safeini_write_string(file, "", "Key", "value", &error);
-  printf("empty section: status %d, %s\n", (int)status, error ? error : "(no message)");
+  printf("empty section: status %d, %s\n", (int)status, error ? error : "no message");
   safeini_free(error);
 
   check(safeini_flush(file, &error), error, "safeini_flush");

@@ -36,8 +36,18 @@ int main(int argc, char** argv) {
               << "Ratio: " << file.ReadFloat(kSection, "Ratio", 0) << '\n'
               << "Count: " << file.ReadInt(kSection, "Count", 0) << '\n';
 
+    // A number beyond the range of a double is an error of another class (EOverflow): the
+    // unit's base class, Exception, catches them all.
+    file.WriteString(kSection, "Huge", "1e999");
+    try {
+      file.ReadFloat(kSection, "Huge", 0);
+      return 1;
+    } catch (const Exception& error) {
+      std::cout << "huge number: " << error.Message() << '\n';
+    }
+
     TStringList keys;
-    file.ReadSection(kSection, keys);
+    file.ReadValueNames(kSection, keys);
     std::cout << keys.Count() << " keys:";
     for (const std::string& key : keys) std::cout << ' ' << key;
     std::cout << '\n';

@@ -77,6 +77,12 @@ class MutexLocks final : public NamedLocks {
     return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
   }
 
+  Wait WaitForLockWithin(LockHandle lock, std::uint32_t timeoutMs) override {
+    const DWORD result = WaitForSingleObject(ToHandle(lock), timeoutMs);
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) return Wait::kTaken;
+    return result == WAIT_TIMEOUT ? Wait::kTimedOut : Wait::kFailed;
+  }
+
   bool ReleaseLock(LockHandle lock) override { return ReleaseMutex(ToHandle(lock)) != FALSE; }
 
   bool CloseLock(LockHandle lock) override { return CloseHandle(ToHandle(lock)) != FALSE; }

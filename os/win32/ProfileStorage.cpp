@@ -65,6 +65,17 @@ std::uint32_t CopyDefault(std::string_view text, char* buffer, std::uint32_t siz
   return length;
 }
 
+// The file the profile functions use for `fileName`: a name without a folder is one in the
+// Windows directory.
+std::string ProfilePath(const char* fileName) {
+  const std::string name = fileName ? fileName : "";
+  if (name.find_first_of("\\/") != std::string::npos) return name;
+  char directory[MAX_PATH];
+  const UINT length = ::GetWindowsDirectoryA(directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return name;
+  return std::string(directory, length) + "\\" + name;
+}
+
 class Win32Profile final : public ProfileStorage {
  public:
   std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
@@ -104,6 +115,15 @@ class Win32Profile final : public ProfileStorage {
     // A flush that would always fail would make every write with automatic flushing fail.
     const bool flush = !section && !key && !text;
     return done || flush;
+  }
+
+  bool ReadDenied(const char* fileName) override {
+    const HANDLE file = ::CreateFileA(ProfilePath(fileName).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_ACCESS_DENIED;
+    ::CloseHandle(file);
+    return false;
   }
 };
 

@@ -17,8 +17,8 @@ PUBLIC_CXX = re.compile(
     r"ChainError|RaiseUnableToWrite|Now|DeadlineAfter|TextHash|BuildLockName|CreateFileLock|"
     r"ValueFormats|BuildValueFormats|InitValueFormats|UserLocaleFormatSettings|TryStrToInt|"
     r"TryEncodeDate|TryEncodeTime|DateToStr|TimeToStr|DateTimeToStr|StrToDate|StrToTime|"
-    r"StrToDateTime|FloatToStr|StrToFloat|WriteRetryWindowMs|DefaultPlainMode|VerifyHash|"
-    r"RaiseOnLockFailure|KeyGroup|CheckStorableNames)(?!\w)")
+    r"StrToDateTime|FloatToStr|StrToFloat|TryStrToInt64|WriteRetryWindowMs|DefaultPlainMode|"
+    r"VerifyHash|RaiseOnLockFailure|KeyGroup|CheckStorableNames)(?!\w)")
 
 
 def main(library, header):

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The library as its users see it: installs the build into a scratch prefix, builds the
 examples against it (the C++ one with CMake, shared and static; the C one with pkg-config),
-runs them and the Python one, and has the safeini tool read back what they wrote, long values
+runs them and the Python one (with the installed Python package), and has the safeini tool read back what they wrote, long values
 included; a C program that holds the file's lock makes safeini wait.
 
     examples_test.py SOURCE_DIR BUILD_DIR SAFEINI [SANITIZER_FLAGS]
@@ -37,7 +37,7 @@ class InstalledLibrary(unittest.TestCase):
         cls.scratch = tempfile.TemporaryDirectory()
         root = pathlib.Path(cls.scratch.name)
         cls.prefix = root / "prefix"
-        for component in ("library", "development"):
+        for component in ("library", "development", "python"):
             run("cmake", "--install", BUILD, "--prefix", cls.prefix, "--component", component)
         cls.libdir = next(p.parent for p in cls.prefix.rglob("libsafeini.so.1"))
         cls.env = dict(os.environ, LD_LIBRARY_PATH=str(cls.libdir),
@@ -86,7 +86,7 @@ class InstalledLibrary(unittest.TestCase):
     def test_c_program_writes_what_safeini_reads(self):
         out = run(self.programs["c"], "write", self.file, env=self.env).decode()
         self.assertIn("the same", out)
-        self.assertIn("6 keys: Text Text__$Count Text__$Hash Text__$Line2 Count Day", out)
+        self.assertIn("3 keys: Text Count Day", out)
         text = long_text(b"line %04d of a long value written from C\r\n", 1700)
         self.assertGreater(len(text), 65532)
         self.assertEqual(self.safeini("get", self.file, "C example", "Text"), text + b"\n")
@@ -105,18 +105,22 @@ class InstalledLibrary(unittest.TestCase):
                 self.assertIn("the same", out)
                 self.assertIn("empty section: TSafeIniFile.WriteString -> Не указано название "
                               "секции", out)
+                self.assertIn("huge number: TSafeIniFile.ReadFloat -> ", out)
                 self.assertEqual(self.safeini("get", self.file, "C++ example", "Text"),
                                  text + b"\n")
                 self.assertEqual(self.safeini("get-float", self.file, "C++ example", "Ratio",
                                               "0"), b"0.1\n")
 
     def test_python_program_writes_what_safeini_reads(self):
-        env = dict(self.env)
-        if SANITIZE:  # the library needs the sanitizers' runtime loaded first
-            env["LD_PRELOAD"] = run("gcc", "-print-file-name=libasan.so").decode().strip()
+        env = dict(self.env, PYTHONPATH=str(self.prefix / "lib/python3/dist-packages"))
+        if SANITIZE:  # the library needs the sanitizers' runtime, and the C++ one, loaded first
+            env["LD_PRELOAD"] = " ".join(
+                run("gcc", f"-print-file-name={name}").decode().strip()
+                for name in ("libasan.so", "libstdc++.so.6"))
         out = run(sys.executable, SOURCE / "examples/python/safeini_example.py", self.file,
-                  self.libdir / "libsafeini.so.1", env=env)
+                  env=env)
         self.assertIn(b"the same", out)
+        self.assertIn(b"Count: 4\nkeys: Text Count\n", out)
         text = long_text(b"line %04d of a long value written from Python\r\n", 1600)
         self.assertEqual(self.safeini("get", self.file, "Python example", "Text"), text + b"\n")
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages as an administrator and a developer meet them: lintian's verdict, dpkg -i,
 # both programs run from the PATH, the Ansible module, the manual page, bash completion of a
-# file's section and key names, the examples built against the installed -dev package, and
+# file's section and key names, the examples built against the installed -dev package, the
+# Python package with the system's python3, and
 # dpkg --purge leaving nothing behind. dpkg needs root; elsewhere the test is skipped.
 # Usage: debian-package.sh PACKAGE.deb...
 set -euo pipefail
@@ -143,9 +144,21 @@ if [[ " ${names[*]} " == *" libsafeini-dev "* ]]; then
     fail "the C example does not build with pkg-config"
   "$work/example-c" write "$work/c.ini" >/dev/null || fail "the C example failed"
   "$work/cpp/example-cpp" "$work/cpp.ini" >/dev/null || fail "the C++ example failed"
-  python3 "$examples/python/safeini_example.py" "$work/py.ini" >/dev/null ||
-    fail "the Python example failed"
   [[ $(safeini get-int "$work/c.ini" "C example" Count 0) == 42 ]] || fail "safeini reads no Count"
+fi
+
+echo "--- the Python package, with the system's python3"
+if [[ " ${names[*]} " == *" python3-safeini "* ]]; then
+  [[ $(dpkg-deb -f "$(printf "%s\n" "${debs[@]}" | grep /python3-safeini_)" Architecture) == all ]] ||
+    fail "python3-safeini is not for every architecture"
+  /usr/bin/python3 "$examples/python/safeini_example.py" "$work/py.ini" >/dev/null ||
+    fail "the Python example failed"
+  [[ $(safeini get-int "$work/py.ini" "Python example" Count 0) == 4 ]] ||
+    fail "safeini reads no Count of the Python example"
+  # The module reads what safeini wrote.
+  [[ $(/usr/bin/python3 -c 'import safeini, sys
+with safeini.open(sys.argv[1]) as f: print(f.get("Alpha", "Second"), f.keys("Alpha"))' "$ini") ==
+    "2 ['First', 'Second']" ]] || fail "the Python package does not read what safeini wrote"
 fi
 
 echo "--- dpkg --purge"

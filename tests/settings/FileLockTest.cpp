@@ -129,6 +129,38 @@ TEST_F(FileLockTest, NoLockObjectMeansUnserialisedAndSilent) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// Where the object's operations go on without a lock, a caller who asks for it learns that none
+// can be had, with the reason; and a leave that matches no entry gives up nothing.
+TEST_F(FileLockTest, ACallerWhoNeedsTheLockLearnsThatNoneCanBeHad) {
+  os::posix::FileLocks nowhere(files_.File("missing"));
+  os::ScopedLocks installed(nowhere);
+  TSafeIniFile file(ini_);
+  try {
+    file.TryEnterLock(0);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.Message(), "TSafeIniFile.EnterLock -> Error CreateMutex: " + ErrorText(ENOENT));
+  }
+  EXPECT_FALSE(file.TryLeaveLock());
+}
+
+// A bounded entry gives up while another process holds the lock; an object gives up the entries
+// it made when it goes.
+TEST_F(FileLockTest, BoundedEntriesAndAnObjectThatGoesGivesUpItsEntries) {
+  auto elsewhere = [&] {
+    return ChildProcess([&] { return TSafeIniFile(ini_).TryEnterLock(50) ? 0 : 1; }).Wait();
+  };
+  {
+    TSafeIniFile file(ini_);
+    ASSERT_TRUE(file.TryEnterLock(0));
+    ASSERT_TRUE(file.TryEnterLock(kWaitWithoutLimit)) << "its own thread enters again";
+    EXPECT_EQ(elsewhere(), 1);
+    EXPECT_TRUE(file.TryLeaveLock());
+    EXPECT_EQ(elsewhere(), 1) << "one entry is left";
+  }
+  EXPECT_EQ(elsewhere(), 0);
+}
+
 // Two objects for one path reach one lock: the second entry by the same thread never waits, and
 // another process goes on only once the outermost entry has been left.
 TEST_F(FileLockTest, NestedOperationsNeverBlockTheirOwnThread) {

@@ -189,6 +189,7 @@ TEST_F(SettingsFile, MissingFileGivesDefaultsAndEmptyLists) {
   file.ReadSection("S", list);
   EXPECT_EQ(list.Count(), 0u);
   EXPECT_EQ(file.ReadString("S", "K", "default"), "default");
+  EXPECT_FALSE(file.ReadDenied()) << "a missing file is no file denied";
   file.DeleteKey("S", "K");
   file.EraseSection("S");
   file.Flush();
@@ -216,6 +217,23 @@ TEST_F(SettingsFile, SectionValuesShowTheWholeValueAndItsCompanions) {
   EXPECT_TRUE(file.HasKey("S", "K__$Line2"));
   EXPECT_TRUE(file.HasKey("S", "k__$line2"));
   EXPECT_FALSE(file.HasKey("S", "K__$Line3"));
+}
+
+// The value names leave out the companions of the long values the section holds, and only
+// those: a key that merely looks like one, without its value key, is a value of its own.
+TEST_F(SettingsFile, ValueNamesLeaveOutTheCompanionsOfLongValues) {
+  const std::string longValue = std::string(70000, 'x') + "\nsecond line";
+  WriteFileBytes(path, "[S]\r\nFirst=1\r\n" + StoredLines("Big", longValue) +
+                           "Lone__$Count=3\r\nbig__$line02=x\r\n");
+  TSafeIniFile file(path);
+  TStringList names;
+  names.Add("stale");
+  file.ReadValueNames("S", names);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()),
+            (std::vector<std::string>{"First", "Big", "Lone__$Count", "big__$line02"}));
+  file.ReadValueNames("Missing", names);
+  EXPECT_EQ(names.Count(), 0u);
+  EXPECT_THROW(file.ReadValueNames("", names), EIniFileException);
 }
 
 TEST_F(SettingsFile, LongNameListsAreComplete) {
@@ -296,6 +314,36 @@ TEST_F(SettingsFile, ReadIntConversions) {
   }
   TSafeIniFile file(path);
   EXPECT_EQ(file.ReadInt("S", "Absent", 5), 5);
+}
+
+// 64-bit integers read by the same rules, over their own range.
+TEST_F(SettingsFile, ReadInt64Conversions) {
+  struct Case {
+    std::string text;
+    std::int64_t expected;
+  } cases[] = {
+      {"26", 26},
+      {"-0x1A", -26},
+      {"4294967296", 4294967296},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775807", INT64_MAX},
+      {"0xFFFFFFFFFFFFFFFF", -1},
+      {"$8000000000000000", INT64_MIN},
+      {"9223372036854775808", -99},
+      {"-9223372036854775809", -99},
+      {"99999999999999999999", -99},
+      {"0x123456789ABCDEF01", -99},
+      {"1e3", -99},
+  };
+  for (const Case& c : cases) {
+    SetRawKey("S", "K", c.text);
+    TSafeIniFile file(path);
+    EXPECT_EQ(file.ReadInt64("S", "K", -99), c.expected) << c.text;
+  }
+  TSafeIniFile file(path);
+  file.WriteInt64("S", "Lowest", INT64_MIN);
+  EXPECT_EQ(RawKey("S", "Lowest"), "-9223372036854775808");
+  EXPECT_EQ(file.ReadInt64("S", "Lowest", 0), INT64_MIN);
 }
 
 TEST_F(SettingsFile, IntegersAndFlagsAreWrittenAsPlainDecimal) {

@@ -62,3 +62,7 @@ void FaultyProfile::EndKeyGroup(const char* fileName) {
 bool FaultyProfile::HasUnflushedChanges(const char* fileName) {
   return os::SystemProfile().HasUnflushedChanges(fileName);
 }
+
+bool FaultyProfile::ReadDenied(const char* fileName) {
+  return os::SystemProfile().ReadDenied(fileName);
+}

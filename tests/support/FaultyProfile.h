@@ -27,6 +27,7 @@ class FaultyProfile : public os::ProfileStorage {
   bool CommitKeyGroup(const char* fileName) override;
   void EndKeyGroup(const char* fileName) override;
   bool HasUnflushedChanges(const char* fileName) override;
+  bool ReadDenied(const char* fileName) override;
 
  private:
   static constexpr int kTargets = 5;

@@ -89,6 +89,9 @@ class FaultyLocks : public os::NamedLocks {
   os::LockHandle CreateNamedLock(const std::string& name,
                                  const os::LockSecurity& security) override;
   bool WaitForLock(os::LockHandle lock) override { return inner_.WaitForLock(lock); }
+  Wait WaitForLockWithin(os::LockHandle lock, std::uint32_t timeoutMs) override {
+    return inner_.WaitForLockWithin(lock, timeoutMs);
+  }
   bool ReleaseLock(os::LockHandle lock) override { return inner_.ReleaseLock(lock); }
   bool CloseLock(os::LockHandle lock) override { return inner_.CloseLock(lock); }
 

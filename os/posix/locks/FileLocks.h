@@ -7,6 +7,8 @@
 // again. The kernel drops the flock and the guard when the process ends, however it ends; a
 // thread that ends owning a lock gives it up.
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "os/NamedLock.h"
@@ -30,12 +32,16 @@ class FileLocks final : public NamedLocks {
   bool AllowWaitAndReleaseOnly(LockSecurity& security) override;
   LockHandle CreateNamedLock(const std::string& name, const LockSecurity& security) override;
   bool WaitForLock(LockHandle lock) override;
+  Wait WaitForLockWithin(LockHandle lock, std::uint32_t timeoutMs) override;
   bool ReleaseLock(LockHandle lock) override;
   bool CloseLock(LockHandle lock) override;
   bool TakenByOthers(std::uint32_t code) override;
   std::vector<std::string> DescribeHolders(const std::string& name) override;
 
  private:
+  // Takes the lock for the calling thread, waiting until `deadline` (none: without limit).
+  Wait Take(LockHandle lock, std::optional<std::chrono::steady_clock::time_point> deadline);
+
   const std::string directory_;
 };
 

@@ -145,20 +145,28 @@ LockTable& Table() {
 }
 
 // A child of fork shares the parent's open file descriptions and so its flocks: left alone, the
-// two would not exclude each other. The child gets descriptions of its own, owns nothing, and
-// starts with fresh mutexes, since the copied ones may be in any state the parent's other
-// threads left them in. Closing an inherited descriptor leaves the parent's flock in place.
-void Renew(ProcessLock& entry) {
+// two would not exclude each other. The child lets go of the inherited descriptors, owns
+// nothing, and starts with fresh mutexes, since the copied ones may be in any state the
+// parent's other threads left them in. Closing an inherited descriptor leaves the parent's
+// flock in place. A description of its own waits until the child takes the lock: many
+// children only exec or end, and must not open, let alone create, a lock file each.
+void Disown(ProcessLock& entry) {
   new (&entry.mutex) std::mutex;
   new (&entry.released) std::condition_variable;
   entry.owner = {};
   entry.entries = 0;
   if (entry.guard >= 0) close(std::exchange(entry.guard, -1));  // the parent's, which it keeps
+  if (entry.fd >= 0) close(std::exchange(entry.fd, -1));
+}
+
+// Gives an entry that a child of fork disowned a description of its own.
+int OpenOwnDescription(ProcessLock& entry) {
   const int fd =
       OpenLockFile(entry.directory, entry.fileName, entry.mode, entry.chosen, entry.opened);
-  close(entry.fd);
+  if (fd < 0) return errno;
   entry.fd = fd;
   entry.fresh = true;
+  return 0;
 }
 
 // Points the entry's descriptor at the lock file newcomers now use, keeping its number.
@@ -192,8 +200,29 @@ void LockTable::AfterForkInChild() {
   for (const auto& [key, slot] : table.entries_) {
     if (auto entry = slot.lock()) alive.push_back(std::move(entry));
   }
-  for (const auto& entry : alive) Renew(*entry);
+  for (const auto& entry : alive) Disown(*entry);
   Owned().entries.clear();
+}
+
+int FlockWaiting(int fd) {
+  int result;
+  while ((result = Sys().flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  return result == 0 ? 0 : errno;
+}
+
+// An flock has no time-out: it is tried again, at growing intervals, until the deadline.
+int FlockBefore(int fd, Deadline deadline) {
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (Sys().flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return ETIMEDOUT;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
 }
 
 }  // namespace
@@ -218,13 +247,15 @@ std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory, const
   return Table().Open(directory, name, mode);
 }
 
-int TakeProcessLock(ProcessLock& entry) {
+int TakeProcessLock(ProcessLock& entry, std::optional<Deadline> deadline) {
+  if (entry.fd < 0) {
+    if (int error = OpenOwnDescription(entry)) return error;
+  }
   Standing standing;
   for (;;) {
-    int result;
-    while ((result = Sys().flock(entry.fd, LOCK_EX)) != 0 && errno == EINTR) {
+    if (int error = deadline ? FlockBefore(entry.fd, *deadline) : FlockWaiting(entry.fd)) {
+      return error;
     }
-    if (result != 0) return errno;
     standing = StandingOf(entry.opened, entry.directory, entry.fileName, entry.chosen, entry.mode);
     if (standing != Standing::kMoved) break;
     Sys().flock(entry.fd, LOCK_UN);

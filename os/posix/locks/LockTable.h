@@ -4,10 +4,12 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -28,8 +30,9 @@ struct ProcessLock {
   const std::string fileName;
   const mode_t mode;  // the permission bits of the file, should it have to be made again
   // The place of the lock file that the description below is open on, the file, and the
-  // description, which the process flocks. They change only in the hands of the owning thread,
-  // and the descriptor's number never does.
+  // description, which the process flocks (-1 in a child of fork until it first takes the
+  // lock). They change only in the hands of the owning thread, and the descriptor's number
+  // only then.
   std::string chosen;
   FileId opened;
   int fd;
@@ -48,10 +51,14 @@ struct ProcessLock {
 std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory, const std::string& name,
                                              mode_t mode);
 
-// Takes the flock of `entry`, whose owner the calling thread has just become, waiting without
-// limit, then its guard where needed. When the lock file has meanwhile been removed or replaced
-// for newcomers, the process lets it go and takes the one they use. Returns 0 or an errno value.
-int TakeProcessLock(ProcessLock& entry);
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Takes the flock of `entry`, whose owner the calling thread has just become, waiting until
+// `deadline` (none: without limit), then its guard where needed. When the lock file has
+// meanwhile been removed or replaced for newcomers, the process lets it go and takes the one
+// they use. Returns 0 or an errno value: ETIMEDOUT when another process kept the flock until the
+// deadline.
+int TakeProcessLock(ProcessLock& entry, std::optional<Deadline> deadline);
 
 // Records the calling thread, which has just taken `entry`, as its owner; the caller holds
 // entry.mutex. A thread that ends owning locks gives them up, as the system frees a mutex whose

@@ -63,29 +63,47 @@ LockHandle FileLocks::CreateNamedLock(const std::string& name, const LockSecurit
 }
 
 bool FileLocks::WaitForLock(LockHandle lock) {
-  if (!lock) return Fail(EBADF);
+  return Take(lock, std::nullopt) == Wait::kTaken;
+}
+
+NamedLocks::Wait FileLocks::WaitForLockWithin(LockHandle lock, std::uint32_t timeoutMs) {
+  return Take(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+}
+
+NamedLocks::Wait FileLocks::Take(LockHandle lock, std::optional<Deadline> deadline) {
+  if (!lock) {
+    Fail(EBADF);
+    return Wait::kFailed;
+  }
   const std::shared_ptr<ProcessLock>& entry = lock->entry;
   const auto self = std::this_thread::get_id();
   std::unique_lock guard(entry->mutex);
   if (entry->owner == self) {
     ++entry->entries;
-    return true;
+    return Wait::kTaken;
   }
-  entry->released.wait(guard, [&] { return entry->owner == std::thread::id(); });
+  const auto free = [&] { return entry->owner == std::thread::id(); };
+  if (!deadline) {
+    entry->released.wait(guard, free);
+  } else if (!entry->released.wait_until(guard, *deadline, free)) {
+    return Wait::kTimedOut;
+  }
   // Claimed inside the process before the flock, so that the other threads wait on the mutex
   // and never flock the description the process shares.
   entry->owner = self;
   guard.unlock();
-  const int error = TakeProcessLock(*entry);
+  const int error = TakeProcessLock(*entry, deadline);
   guard.lock();
   if (error != 0) {
     entry->owner = {};
     entry->released.notify_one();
-    return Fail(error);
+    if (error == ETIMEDOUT) return Wait::kTimedOut;
+    Fail(error);
+    return Wait::kFailed;
   }
   entry->entries = 1;
   BecomeOwner(entry);
-  return true;
+  return Wait::kTaken;
 }
 
 bool FileLocks::ReleaseLock(LockHandle lock) {

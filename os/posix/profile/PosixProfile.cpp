@@ -119,6 +119,7 @@ class PosixProfile final : public ProfileStorage {
   bool CommitKeyGroup(const char* fileName) override;
   void EndKeyGroup(const char* fileName) override;
   bool HasUnflushedChanges(const char* fileName) override;
+  bool ReadDenied(const char* fileName) override;
 
  private:
   // The open key group of one thread and one file (named as its users name it).
@@ -382,6 +383,17 @@ bool PosixProfile::HasUnflushedChanges(const char* fileName) {
   if (OpenPlace(fileName ? fileName : "", place) != 0) return true;
   std::lock_guard guard(mutex_);
   return undurable_.contains(place.path);
+}
+
+bool PosixProfile::ReadDenied(const char* fileName) {
+  auto denial = [](int error) { return error == EACCES || error == EPERM; };
+  FilePlace place;
+  if (int walk = OpenPlace(fileName ? fileName : "", place)) return denial(walk);
+  // What is no regular file reads as missing, whoever asks.
+  if (!place.status || !S_ISREG(place.status->st_mode)) return false;
+  return posix::Sys().faccessat(place.directory.get(), place.name.c_str(), R_OK,
+                                AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
+         denial(errno);
 }
 
 }  // namespace

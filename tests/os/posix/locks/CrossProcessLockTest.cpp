@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -140,6 +141,18 @@ TEST_F(CrossProcessLockTest, ForkedChildIsAProcessOfItsOwn) {
   lock.Release();
   EXPECT_TRUE(got.Receive());
   EXPECT_EQ(child.Wait(), 0);
+}
+
+// A child of fork that does not take the lock leaves lock files alone: one that only ends
+// makes no file where the parent's has gone. One that takes it makes its own then.
+TEST_F(CrossProcessLockTest, ForkedChildTouchesNoLockFileUntilItTakesTheLock) {
+  TestLock lock(locks_, "lazy");
+  const std::string file = private_.Directory() + "/" + os::posix::LockFileName("lazy");
+  ASSERT_EQ(unlink(file.c_str()), 0);
+  EXPECT_EQ(ChildProcess([] { return 0; }).Wait(), 0);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(ChildProcess([&] { return lock.Wait() && lock.Release() ? 0 : 1; }).Wait(), 0);
+  EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 // A program started by a holder does not inherit the lock.
