@@ -761,12 +761,14 @@ settings_text 1 >"$mine"
 settings_text 1 >"$theirs"
 chown root:"$group" "$theirs"
 chmod 0664 "$theirs"
+# Each write says nothing when it succeeds. A sanitised build can neither read its options nor
+# check for leaks without /proc, and says so in lines of its own, which tell nothing of the write.
 message=$(unshare --mount --propagation private bash -c "mount -t tmpfs -o size=1m empty /proc &&
-  [[ ! -e /proc/self ]] && '$safeini' set-int '$mine' ABD Recompute 0 &&
+  if [[ -e /proc/self ]]; then echo '/proc is still there'; exit; fi
+  '$safeini' set-int '$mine' ABD Recompute 0
   setpriv --reuid='$bob' --regid='$bob' --init-groups -- \
-    '$safeini' set-int '$theirs' ABD Recompute 0" 2>&1)
-status=$?
-((status == 0)) || fail "the writes without /proc failed with status $status: $message"
+    '$safeini' set-int '$theirs' ABD Recompute 0" 2>&1 | grep -v '^==[0-9]*==')
+[[ -z $message ]] || fail "the writes without /proc failed: $message"
 [[ $("$safeini" get-int "$mine" ABD Recompute 9) == 0 ]] || fail "root's write did not arrive"
 [[ $("$safeini" get-int "$theirs" ABD Recompute 9) == 0 ]] || fail "bob's write did not arrive"
 [[ $(stat -c '%U:%G %a' "$theirs") == "root:$group 664" ]] || fail "bob's file changed hands"
