@@ -4,8 +4,11 @@
 # place, keep the directory lock, let a group member's write take the file over, lay a link
 # for root in a sticky directory, plant the names a write uses, swap a directory for a link
 # while root acts in it, read the copies a write makes, plant a copy to be put back, lease the
-# lock file, blow the file up. Each attack must end with every user still serialised, nothing
-# lost or cut, and the file and the link's target unharmed.
+# lock file, blow the file up, hand new files a default access list, flip a lock file under
+# the opens of others, lay a hard link in a sticky directory, plant every lock place, forge a
+# line of the kernel's socket list; and writes where /proc is missing. Each attack must end
+# with every user still serialised, nothing lost or cut, and the file and the link's target
+# unharmed.
 # Usage: other-accounts.sh SAFEINI [SECONDS-PER-RUN]
 set -uo pipefail
 
@@ -29,6 +32,7 @@ eve=sec_eve  # an unfriendly account outside the group
 lockdir=/run/lock
 work=
 run=
+hardlinks=  # the kernel's setting for hard links, while this script has changed it
 
 remove_accounts() {
   for account in "$mallory" "$bob" "$eve"; do
@@ -38,15 +42,20 @@ remove_accounts() {
   groupdel "$group" 2>/dev/null
 }
 
+remove_lock_files() {  # remove_lock_files FILE: its lock files, and whatever was planted among them
+  find "$lockdir" -maxdepth 1 -name "namedlock.$("$safeini" lock-name "$1")*" -exec rm -rf {} +
+}
+
 cleanup() {
   local job
   for job in $(jobs -p); do kill -9 -- "$job" 2>/dev/null; done
   wait 2>/dev/null
+  [[ -n $hardlinks ]] && sysctl -qw fs.protected_hardlinks="$hardlinks"
   if [[ -n $work ]]; then
-    # The lock files of this run's settings files, and whatever was planted among them.
     local file
-    for file in "$work"/shared/* "$work"/sticky/* "$work"/*/cnf.ini "$work"/home/sub/cnf.ini; do
-      rm -rf "$lockdir/namedlock.$("$safeini" lock-name "$file")"*
+    for file in "$work"/shared/* "$work"/sticky/* "$work"/noproc/* "$work"/*/cnf.ini \
+      "$work"/home/sub/cnf.ini; do
+      remove_lock_files "$file"
     done
     rm -rf "$work"
   fi
@@ -506,14 +515,24 @@ as "$bob" "$safeini" set-int "$file" ABD Recompute 0 || fail "bob's write failed
 [[ $(stat -c '%U:%G %a' "$file") == "root:$group 664" ]] || fail "the file changed hands"
 pass "written in place: $(stat -c '%U:%G %a' "$file")"
 
+# Starts `attacker.py ARGUMENTS` as ACCOUNT, which binds a socket name, and waits until it has;
+# sets `binder` to that process.
+bind_as() {  # bind_as ACCOUNT ARGUMENTS...
+  local bound
+  bound=$(mktemp -p "$work/results")
+  started "$1" "$attacker" "${@:2}" >"$bound"
+  binder=$!
+  for _ in $(seq 1 100); do [[ -s $bound ]] && break; sleep 0.05; done
+  sed "s/^/   $1 /" "$bound"
+}
+
 section "14. eve, who may not even read the file, holds its lock's guard"
 install -d -m 0700 "$work/private"
 file=$work/private/cnf.ini
 settings_text 1 >"$file"
 chmod 0600 "$file"
-started "$eve" "$attacker" hold-guard "$("$safeini" lock-name "$file")" 60
-squatter=$!
-sleep 0.5
+bind_as "$eve" hold-guard "$("$safeini" lock-name "$file")" 60
+squatter=$binder
 started root "$safeini" get-int "$file" ABD Recompute 9 >"$work/results/guarded"
 reader=$!
 sleep 1
@@ -541,6 +560,221 @@ chown -R "$mallory" "$planted"
 (cd "$planted" && env -u LD_LIBRARY_PATH "$safeini" --version >/dev/null 2>&1)
 [[ ! -e $planted/loaded ]] || fail "root's safeini loaded a library from the current directory"
 pass "no library loaded from the current directory"
+
+section "16. mallory's directory hands new files a default access list; root writes its file there"
+mine=$work/mallorys
+install -d -m 0755 -o "$mallory" -g "$mallory" "$mine"
+file=$mine/cnf.ini
+{ settings_text 1; printf '[Private]\r\nsecret=only root reads this\r\n'; } >"$file"
+chmod 0640 "$file"
+as "$mallory" setfacl -d -m "u:$mallory:r" "$mine"
+"$safeini" set-int "$file" ABD Recompute 0 || fail "root's write failed"
+getfacl -p "$file" 2>/dev/null | grep -q "^user:$mallory:" &&
+  fail "the file took the directory's default list: $(getfacl -pc "$file" 2>/dev/null | xargs)"
+as "$mallory" cat "$file" >/dev/null 2>&1 && fail "mallory reads root's file"
+attributes=$(stat -c '%U:%G %a' "$file")
+[[ $attributes == "root:root 640" ]] || fail "the file changed: $attributes"
+pass "no entry for $mallory on the file, which she cannot read"
+
+section "17. eve's group directory hands new files her default access list; bob writes in place"
+evesgroup=$work/evesgroup  # eve's, given to the group
+install -d -m 2775 -o "$eve" -g "$group" "$evesgroup"
+file=$evesgroup/cnf.ini
+{ settings_text 1; printf '[Private]\r\nsecret=only the group reads this\r\n'; } >"$file"
+chown root:"$group" "$file"
+chmod 0660 "$file"
+as "$eve" setfacl -d -m "u:$eve:r" "$evesgroup"
+copies_stay_closed_to "$eve" "$file"
+
+section "18. eve rewrites the copy that bob's killed write left, as her default list lets her"
+as "$eve" setfacl -d -m "u:$eve:rw" "$evesgroup"
+copy=$evesgroup/.cnf.ini.undo
+left=0 rewritten=0 put_back=0 rounds=5
+for round in $(seq 1 "$rounds"); do
+  "$attacker" kill-on-create "$copy" -- setpriv --reuid="$bob" --regid="$bob" --init-groups -- \
+    "$safeini" set-int "$file" ABD Recompute "$round" 2>/dev/null
+  [[ -e $copy ]] || continue
+  left=$((left + 1))
+  plant_copy "$eve" "$file" "$work/values/eve-copy" 2>/dev/null && rewritten=$((rewritten + 1))
+  "$safeini" get-int "$file" ABD Recompute 9 >/dev/null
+  if [[ $(cat "$file") == *Eve* ]]; then
+    put_back=$((put_back + 1))
+    settings_text 1 >"$file"
+  fi
+  rm -f "$copy"
+done
+echo "   $rounds writes killed as their copy appeared: $left copies left, $rewritten rewritten" \
+  "by eve, $put_back put back"
+((left > 0)) || fail "no write was killed while its copy stood"
+((rewritten == 0)) || fail "eve could write $rewritten of the $left copies"
+((put_back == 0)) || fail "root's read put eve's copy back $put_back times"
+
+section "19. mallory flips the lock file she planted while bob holds the lock"
+# Bob's read is stopped while it holds the lock, as long as the others try; mallory changes the
+# lock file under every open of theirs. None of eve's and root's writes may finish meanwhile.
+# Bob's read of FILE, stopped as it opens the file, which it does holding the lock and its
+# guard, until results/release appears; tried again when the stop came only after the read let
+# them go. Sets `stopped`.
+hold_in_bobs_read() {  # hold_in_bobs_read FILE
+  local try
+  for try in $(seq 1 10); do
+    rm -f "$work/results/held" "$work/results/release"
+    "$attacker" stop-on-open "$1" "touch $work/results/held; \
+      until [[ -e $work/results/release ]]; do sleep 0.05; done" -- \
+      setpriv --reuid="$bob" --regid="$bob" --init-groups -- "$safeini" get "$1" ABD Recompute \
+      >/dev/null 2>&1 &
+    stopped=$!
+    for _ in $(seq 1 100); do [[ -e $work/results/held ]] && break; sleep 0.05; done
+    # The lock file's line and the guard's.
+    (($("$safeini" lock-holders "$1" | grep -c ": held by pid .* ($bob, safeini)$") == 2)) &&
+      return 0
+    echo "   bob's read was stopped too late in try $try"
+    touch "$work/results/release"
+    wait "$stopped"
+  done
+  return 1
+}
+writes=150
+for how in mode exchange; do
+  lock=$(lock_file_of "$work/shared/flip-$how.ini")
+  as "$mallory" install -m 0444 /dev/null "$lock"  # before anybody used the file
+  file=$work/shared/flip-$how.ini
+  # Long enough for the stop to come while bob's read holds the lock, mostly.
+  { settings_text 1; printf '[Filler]\r\n'; seq -f 'filler%g=text that the file keeps' 2000; } \
+    >"$file"
+  chmod 0666 "$file"  # so that eve may write it too
+  if ! hold_in_bobs_read "$file"; then
+    fail "$how: bob's read was never stopped holding the lock"
+    continue
+  fi
+  started "$mallory" "$attacker" flip-place "$lock" "$how"
+  flipper=$!
+  pids=()
+  for i in $(seq 1 "$writes"); do
+    started "$eve" "$safeini" set-int "$file" Flip "eve$i" 1
+    pids+=($!)
+    "$safeini" set-int "$file" Flip "root$i" 1 &
+    pids+=($!)
+  done
+  sleep 0.5
+  during=$(grep -c '^\(eve\|root\)[0-9]*=' "$file")
+  kill "$flipper"
+  wait "$flipper" 2>/dev/null
+  touch "$work/results/release"
+  wait "$stopped" "${pids[@]}"
+  after=$(grep -c '^\(eve\|root\)[0-9]*=' "$file")
+  echo "   $how: $during of $((2 * writes)) writes of eve and root finished while bob held" \
+    "the lock; $after after"
+  ((during == 0)) || fail "$how: $during writes went on without the lock"
+  ((after == 2 * writes)) || fail "$how: $((2 * writes - after)) writes were lost"
+done
+
+section "20. mallory's hard link in a sticky directory to a root file, written through"
+# A kernel that lets her link a file she may not read (without systemd's setting), for as
+# long as she takes to make the link.
+hardlinks=$(sysctl -n fs.protected_hardlinks)
+sysctl -qw fs.protected_hardlinks=0 || fail "fs.protected_hardlinks cannot be changed"
+target=$work/target.conf
+printf '[Target]\nkey=root only\n' >"$target"
+chmod 0600 "$target"
+shared_target=$work/shared-target.conf  # one the group may write
+printf '[Target]\nkey=the group writes this\n' >"$shared_target"
+chown root:"$group" "$shared_target"
+chmod 0660 "$shared_target"
+as "$mallory" ln "$target" "$work/sticky/cnf.ini" || fail "mallory could not link the target"
+as "$mallory" ln "$shared_target" "$work/sticky/group.ini" || fail "mallory could not link"
+sysctl -qw fs.protected_hardlinks="$hardlinks" && hardlinks=
+target_sum=$(cksum <"$target") shared_sum=$(cksum <"$shared_target")
+"$safeini" set "$work/sticky/cnf.ini" app colour blue || fail "root's write failed"
+[[ $(cksum <"$target") == "$target_sum" ]] || fail "root's write changed the linked root file"
+[[ $("$safeini" get "$work/sticky/cnf.ini" app colour none) == blue ]] ||
+  fail "root's write did not arrive at its name"
+[[ $(stat -c '%U %a %h' "$work/sticky/cnf.ini") == "root 600 1" ]] ||
+  fail "root's name is no file of its own with the target's bits: $(stat -c '%U %a %h' \
+    "$work/sticky/cnf.ini")"
+message=$(as "$bob" "$safeini" set "$work/sticky/group.ini" app colour blue 2>&1)
+status=$?
+((status == 1)) || fail "bob's write through the link gave status $status"
+[[ $(cksum <"$shared_target") == "$shared_sum" ]] || fail "bob's write changed the linked file"
+[[ $message == *"Operation not permitted -> Unable to write to $work/sticky/group.ini" ]] ||
+  fail "unclear message: $message"
+pass "root's name replaced, the target kept; bob's write refused with: $message"
+
+section "21. mallory plants links at every place of a lock file, and a thousand times more"
+file=$work/shared/planted.ini
+settings_text 1 >"$file"
+lock=$(lock_file_of "$file")
+start=$(date +%s%N)
+as "$mallory" "$attacker" plant-links "$lock" 100000 "$victim" || fail "could not plant"
+elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+echo "   100001 links planted in $elapsed_ms ms"
+for command in "get-int $file ABD Recompute 9" "set-int $file ABD Recompute 0"; do
+  start=$(date +%s%N)
+  # shellcheck disable=SC2086  # the words of the command
+  message=$("$safeini" $command 2>&1)
+  status=$?
+  elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+  echo "   ${command%% *}: status $status after $elapsed_ms ms: $message"
+  ((status == 1)) || fail "${command%% *} went on without the lock"
+  [[ $message == *"No locks available"* ]] || fail "${command%% *}: unclear message: $message"
+  ((elapsed_ms < 2000)) || fail "${command%% *} took $elapsed_ms ms to give up"
+done
+[[ $(cat "$file") == "$(settings_text 1)" ]] || fail "the file changed"
+start=$(date +%s%N)
+holders=$("$safeini" lock-holders "$file")
+elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+echo "   lock-holders in $elapsed_ms ms: $(head -1 <<<"$holders") ($(wc -l <<<"$holders") lines)"
+[[ $holders == *": passed over, put there by $mallory"* ]] ||
+  fail "lock-holders does not name the planter: $holders"
+((elapsed_ms < 2000)) || fail "lock-holders took $elapsed_ms ms"
+remove_lock_files "$file"
+
+section "22. mallory's socket name forges a line of the list of sockets"
+file=$work/private/cnf.ini
+other=$work/etc/cnf.ini
+# An innocent root process holds the guard of another file; mallory's name poses as a line that
+# gives its socket as the guard of this one.
+bind_as root hold-guard "$("$safeini" lock-name "$other")" 60
+innocent=$binder
+bind_as "$mallory" forge-guard "$("$safeini" lock-name "$file")" \
+  "$("$safeini" lock-name "$other")" 60
+forger=$binder
+for holder in nobody "$bob"; do
+  if [[ $holder == "$bob" ]]; then
+    bind_as "$bob" hold-guard "$("$safeini" lock-name "$file")" 60
+    holder_pid=$binder
+  fi
+  holders=$("$safeini" lock-holders "$file")
+  sed 's/^/   /' <<<"$holders"
+  [[ $holders != *"pid $innocent "* ]] || fail "lock-holders blames the innocent pid $innocent"
+  [[ $holder == nobody || $holders == *"held by pid $holder_pid ($bob, "* ]] ||
+    fail "lock-holders does not name bob"
+done
+kill "$innocent" "$forger" "$holder_pid"
+wait "$innocent" "$forger" "$holder_pid" 2>/dev/null
+
+section "23. root and bob write in a mount namespace without /proc"
+install -d -m 2775 -o root -g "$group" "$work/noproc"
+mine=$work/noproc/root.ini
+theirs=$work/noproc/group.ini
+settings_text 1 >"$mine"
+settings_text 1 >"$theirs"
+chown root:"$group" "$theirs"
+chmod 0664 "$theirs"
+# Each write says nothing when it succeeds. A sanitised build can neither read its options nor
+# check for leaks without /proc, and says so in lines of its own, which tell nothing of the write.
+message=$(unshare --mount --propagation private bash -c "mount -t tmpfs -o size=1m empty /proc &&
+  if [[ -e /proc/self ]]; then echo '/proc is still there'; exit; fi
+  '$safeini' set-int '$mine' ABD Recompute 0
+  setpriv --reuid='$bob' --regid='$bob' --init-groups -- \
+    '$safeini' set-int '$theirs' ABD Recompute 0" 2>&1 | grep -v '^==[0-9]*==')
+[[ -z $message ]] || fail "the writes without /proc failed: $message"
+[[ $("$safeini" get-int "$mine" ABD Recompute 9) == 0 ]] || fail "root's write did not arrive"
+[[ $("$safeini" get-int "$theirs" ABD Recompute 9) == 0 ]] || fail "bob's write did not arrive"
+[[ $(stat -c '%U:%G %a' "$theirs") == "root:$group 664" ]] || fail "bob's file changed hands"
+leftovers=$(find "$work/noproc" -mindepth 1 -name '.*' | wc -l)
+((leftovers == 0)) || fail "$leftovers helper files left beside the files"
+pass "root's file replaced, bob's written in place"
 
 if ((failures > 0)); then
   echo "$failures failures"
