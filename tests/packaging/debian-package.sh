@@ -156,9 +156,10 @@ if [[ " ${names[*]} " == *" python3-safeini "* ]]; then
   [[ $(safeini get-int "$work/py.ini" "Python example" Count 0) == 4 ]] ||
     fail "safeini reads no Count of the Python example"
   # The module reads what safeini wrote.
-  [[ $(/usr/bin/python3 -c 'import safeini, sys
-with safeini.open(sys.argv[1]) as f: print(f.get("Alpha", "Second"), f.keys("Alpha"))' "$ini") ==
-    "2 ['First', 'Second']" ]] || fail "the Python package does not read what safeini wrote"
+  read_back=$(/usr/bin/python3 -c 'import safeini, sys
+with safeini.open(sys.argv[1]) as f: print(f.get("Alpha", "Second"), f.keys("Alpha"))' "$ini")
+  [[ $read_back == "2 ['First', 'Second']" ]] ||
+    fail "the Python package does not read what safeini wrote: $read_back"
 fi
 
 echo "--- dpkg --purge"
