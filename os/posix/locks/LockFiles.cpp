@@ -244,6 +244,12 @@ Standing StandingOf(const FileId& opened, const std::string& directory, const st
   return ownedByTrusted && chosen == fileName ? Standing::kFirm : Standing::kFragile;
 }
 
+bool StillFirm(int fd, mode_t mode) {
+  struct stat status {};
+  return Sys().fstat(fd, &status) == 0 && status.st_nlink > 0 &&
+         (status.st_uid == 0 || status.st_uid == ::geteuid()) && Usable(status, mode, false);
+}
+
 std::string GuardName(const std::string& directory, const std::string& fileName) {
   const std::string key = directory + "/" + fileName;
   return std::string(kGuardPrefix) + Hex(Fnv1a64(key)) + Hex(Fnv1a64(key + "#"));

@@ -67,6 +67,10 @@ enum class Standing {
 };
 Standing StandingOf(const FileId& opened, const std::string& directory, const std::string& fileName,
                     const std::string& chosen, mode_t mode);
+// Whether a file that stood firm when it was last taken still does, told from its open
+// descriptor `fd` alone: it still has a name, the owner and bits it had. Only this account
+// and root can rename a firm file away; removing it or changing its bits shows here.
+bool StillFirm(int fd, mode_t mode);
 
 // Waits, without limit, until this process holds the guard of the lock file `fileName` in
 // `directory`, and returns the descriptor whose closing gives it up (close-on-exec), or -1 with

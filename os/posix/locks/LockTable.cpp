@@ -249,6 +249,7 @@ std::shared_ptr<ProcessLock> OpenProcessLock(const std::string& directory, const
 
 int TakeProcessLock(ProcessLock& entry, std::optional<Deadline> deadline) {
   if (entry.fd < 0) {
+    entry.firm = false;
     if (int error = OpenOwnDescription(entry)) return error;
   }
   Standing standing;
@@ -256,7 +257,13 @@ int TakeProcessLock(ProcessLock& entry, std::optional<Deadline> deadline) {
     if (int error = deadline ? FlockBefore(entry.fd, *deadline) : FlockWaiting(entry.fd)) {
       return error;
     }
-    standing = StandingOf(entry.opened, entry.directory, entry.fileName, entry.chosen, entry.mode);
+    // A firm place is looked at through the descriptor, which costs no walk of the path; the
+    // path is looked at again only when the descriptor shows a change.
+    standing = entry.firm && StillFirm(entry.fd, entry.mode)
+                   ? Standing::kFirm
+                   : StandingOf(entry.opened, entry.directory, entry.fileName, entry.chosen,
+                                entry.mode);
+    entry.firm = standing == Standing::kFirm;
     if (standing != Standing::kMoved) break;
     Sys().flock(entry.fd, LOCK_UN);
     if (int error = Reopen(entry)) return error;

@@ -38,6 +38,7 @@ struct ProcessLock {
   int fd;
   int guard = -1;     // the descriptor that holds the lock's guard while the process owns it
   bool fresh = true;  // the place has not been taken since the process came to it
+  bool firm = false;  // the place stood firm when the process last took it
 
   std::mutex mutex;                  // guards the two fields below
   std::condition_variable released;  // signalled when the owner gives the lock up

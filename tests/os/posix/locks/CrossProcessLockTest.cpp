@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,42 @@ TEST_F(CrossProcessLockTest, LockFileRemovedOrChangedWhileHeldStillExcludes) {
     EXPECT_TRUE(got.Receive()) << what;
     EXPECT_EQ(holder.Wait(), 0) << what;
     EXPECT_EQ(waiter.Wait(), 0) << what;
+  }
+}
+
+// A process that took a lock file at its first place looks at it through its descriptor when
+// it enters again: removed or changed in between, the file is looked for again at the path, and
+// the process waits where newcomers wait.
+TEST_F(CrossProcessLockTest, LockFileChangedBetweenEntriesIsLookedForAgain) {
+  const std::string file = private_.Directory() + "/" + os::posix::LockFileName("between");
+  const std::vector<std::pair<const char*, std::function<int()>>> changes = {
+      {"removed", [&] { return unlink(file.c_str()); }},
+      {"made unreadable", [&] { return chmod(file.c_str(), 0); }},
+  };
+  for (const auto& [what, change] : changes) {
+    TestLock lock(locks_, "between");
+    ASSERT_TRUE(lock.Wait() && lock.Release()) << what;
+    ASSERT_EQ(change(), 0) << what;
+    Channel held, letGo, got;
+    ChildProcess newcomer([&] {
+      TestLock other(locks_, "between");
+      if (!other.Wait()) return 1;
+      held.Send();
+      if (!letGo.Receive()) return 2;
+      return other.Release() ? 0 : 3;
+    });
+    ASSERT_TRUE(held.Receive()) << what;
+    std::thread again([&] {
+      if (lock.Wait()) {
+        got.Send();
+        lock.Release();
+      }
+    });
+    EXPECT_TRUE(got.StaysQuietFor()) << what;
+    letGo.Send();
+    EXPECT_TRUE(got.Receive()) << what;
+    again.join();
+    EXPECT_EQ(newcomer.Wait(), 0) << what;
   }
 }
 
