@@ -71,6 +71,11 @@ class ProfileStorage {
   // a storage whose writes are durable when they return, a change whose write failed after it
   // reached the file's name). A storage that cannot tell says so.
   virtual bool HasUnflushedChanges(const char* /*fileName*/) { return true; }
+
+  // A number that stays the same while the file's content as this process's reads see it
+  // does, and is never given to other content: what a caller learned from reading the file
+  // holds while it stays. 0 where the storage cannot tell, or the file cannot be read.
+  virtual std::uint64_t ContentStamp(const char* /*fileName*/) { return 0; }
 };
 
 // A section or key name as the system's profile functions store, list and look it up: the

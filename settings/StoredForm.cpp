@@ -9,6 +9,7 @@
 
 #include "ErrorContext.h"
 #include "LockEntry.h"
+#include "LongValueCache.h"
 #include "Messages.h"
 #include "SafeIniFiles.h"
 #include "WriteRetry.h"
@@ -34,18 +35,15 @@ void AddChunk(std::string_view chunk, TChunkList& chunks) {
 
 std::string DecodeLineBreaks(std::string_view raw) {
   const std::string_view token = messages::kLineBreakToken;
-  if (token.empty()) return std::string(raw);
   std::string text;
   text.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size();) {
-    if (raw.substr(i).starts_with(token)) {
-      text += "\r\n";
-      i += token.size();
-    } else {
-      text += raw[i++];
-    }
+  for (std::size_t at = 0;;) {
+    const std::size_t found = raw.find(token, at);
+    text.append(raw.substr(at, found - at));
+    if (found == std::string_view::npos) return text;
+    text += "\r\n";
+    at = found + token.size();
   }
-  return text;
 }
 
 std::string LineKey(const std::string& key, std::int32_t n) {
@@ -230,16 +228,24 @@ std::string TSafeIniFile::ReadStoredValue(const std::string& section, const std:
 
   const std::int32_t count =
       TryStrToInt(ReadKeyText(section, key + CountSuffix, "", nullptr)).value_or(NotFoundCount);
+  std::optional<LongValueKey> kept;
+  if (count > 1) {
+    if (const std::uint64_t stamp = os::Profile().ContentStamp(FilePath.c_str())) {
+      kept = LongValueKey{FilePath, ListedName(section), ListedName(key), VerifyHash, stamp};
+      if (std::optional<std::string> value = KeptLongValue(*kept)) return std::move(*value);
+    }
+  }
   std::int32_t computedHash = 0;
   std::string value = ReadKeyText(section, key, defaultText, VerifyHash ? &computedHash : nullptr);
   if (count > 1) {
     const auto storedHash = TryStrToInt(ReadKeyText(section, key + HashSuffix, "", nullptr));
     if (storedHash && (VerifyHash ? *storedHash : 0) == computedHash) {
       // An absent line key adds nothing, so only those present are read.
-      for (std::int32_t n : LineNumbersPresent(*this, section, key, count)) {
-        value += ReadKeyText(section, LineKey(key, n), "", nullptr);
-      }
+      const std::set<std::int32_t> present = LineNumbersPresent(*this, section, key, count);
+      value.reserve(value.size() + present.size() * MaxChunkLength);
+      for (std::int32_t n : present) value += ReadKeyText(section, LineKey(key, n), "", nullptr);
     }
+    if (kept) KeepLongValue(*kept, value);
   }
   return value;
 }

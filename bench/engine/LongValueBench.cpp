@@ -5,6 +5,8 @@
 // size, not with its size times its number of chunks.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "BenchFiles.h"
 #include "settings/SafeIniFiles.h"
@@ -50,7 +52,69 @@ void BM_LongValueRead_TSafeIniFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LongValueRead_TSafeIniFile)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// A first read: the file's times change before each (to distinct times long past, so that the
+// engine reads the file again rather than wait for it to settle).
+void BM_LongValueFirstRead_TSafeIniFile(benchmark::State& state) {
+  SettingsFile file("long.ini");
+  const std::string value = LongValue(static_cast<std::size_t>(state.range(0)));
+  TSafeIniFile(file.path).WriteString("Long", "Value", value);
+  timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+  bool intact = true;
+  for (auto _ : state) {
+    ++times[1].tv_sec;
+    utimensat(AT_FDCWD, file.path.c_str(), times, 0);
+    TSafeIniFile ini(file.path);
+    intact &= ini.ReadString("Long", "Value", "").size() > value.size();
+  }
+  if (!intact) state.SkipWithError("the value did not read back");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * value.size()));
+}
+BENCHMARK(BM_LongValueFirstRead_TSafeIniFile)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The floor of a first read: the whole file read into memory, as the engine reads it.
+void BM_LongValueFileReadFloor(benchmark::State& state) {
+  SettingsFile file("long.ini");
+  TSafeIniFile(file.path).WriteString("Long", "Value",
+                                      LongValue(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    std::ifstream in(file.path, std::ios::binary);
+    std::string text(std::filesystem::file_size(file.path), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_LongValueFileReadFloor)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The floor of a read that returns a string of its own: one copy of the value.
+void BM_LongValueCopy(benchmark::State& state) {
+  const std::string value = LongValue(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::string copy = value;
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * value.size()));
+}
+BENCHMARK(BM_LongValueCopy)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
 #ifdef ENGINE_BENCH_WITH_QT
+// QSettings keeps what it parsed and hands out a shared string of it: a read again of an
+// unchanged file.
+void BM_LongValueRead_QSettings(benchmark::State& state) {
+  SettingsFile file("long.ini");
+  const QString path = QString::fromStdString(file.path);
+  const std::string value = LongValue(static_cast<std::size_t>(state.range(0)));
+  {
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue("Long/Value", QString::fromStdString(value));
+  }
+  for (auto _ : state) {
+    QSettings settings(path, QSettings::IniFormat);
+    benchmark::DoNotOptimize(settings.value("Long/Value").toString().size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * value.size()));
+}
+BENCHMARK(BM_LongValueRead_QSettings)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
 void BM_LongValueWrite_QSettings(benchmark::State& state) {
   SettingsFile file("long.ini");
   const QString path = QString::fromStdString(file.path);

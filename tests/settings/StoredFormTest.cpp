@@ -101,6 +101,20 @@ TEST_F(StoredForm, SeventyThousandLettersSpreadOverTwoChunks) {
   EXPECT_EQ(FileText().find("K__$Line3"), std::string::npos);
 }
 
+// A long value read again comes from what this process kept of it while the file is
+// unchanged, and from the file once it has changed, even where only a later chunk did.
+TEST_F(StoredForm, ALongValueReadAgainFollowsTheFile) {
+  SKIP_UNDER_WINE(kWineLongWrites);
+  std::string value(150000, 'x');
+  EXPECT_EQ(WriteAndRead(value), value);
+  EXPECT_EQ(TSafeIniFile(path).ReadString("S", "K", ""), value);
+  value.back() = 'y';
+  WriteFileBytes(path, "[S]\r\n" + StoredLines("K", value));
+  EXPECT_EQ(TSafeIniFile(path).ReadString("S", "K", ""), value);
+  TSafeIniFile(path).WriteString("S", "K", value + "z");
+  EXPECT_EQ(TSafeIniFile(path).ReadString("S", "K", ""), value + "z");
+}
+
 TEST_F(StoredForm, ChunkBoundary) {
   SKIP_UNDER_WINE(kWineLongWrites);
   EXPECT_EQ(WriteAndRead(std::string(65532, 'x')), std::string(65532, 'x'));

@@ -1,5 +1,6 @@
 #include "IniText.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -36,10 +37,16 @@ void ForEachHeader(std::string_view text, std::size_t from, Visit visit) {
   }
 }
 
+std::uint64_t NextStamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
 
 IniText::IniText(std::string text)
     : text_(std::make_shared<const std::string>(std::move(text))),
+      stamp_(NextStamp()),
       indexable_(text_->size() <= std::numeric_limits<std::uint32_t>::max()) {}
 
 SectionSpan IniText::SpanAt(std::size_t header) const {

@@ -10,6 +10,7 @@
 // lines before the first header belong to no section.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,8 @@ class IniText {
   IniText& operator=(const IniText&) = delete;
 
   std::string_view View() const { return *text_; }
+  // Unique among the texts of the process.
+  std::uint64_t Stamp() const { return stamp_; }
   const std::shared_ptr<const std::string>& Shared() const { return text_; }
 
   std::optional<SectionSpan> FindSection(std::string_view name) const;
@@ -73,6 +76,7 @@ class IniText {
                                                const NameMatcher& key) const;
 
   std::shared_ptr<const std::string> text_;
+  std::uint64_t stamp_;
   // Offsets beyond 32 bits do not fit an index entry; such a text is only scanned.
   bool indexable_;
   mutable std::mutex mutex_;

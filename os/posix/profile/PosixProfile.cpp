@@ -120,6 +120,7 @@ class PosixProfile final : public ProfileStorage {
   void EndKeyGroup(const char* fileName) override;
   bool HasUnflushedChanges(const char* fileName) override;
   bool ReadDenied(const char* fileName) override;
+  std::uint64_t ContentStamp(const char* fileName) override;
 
  private:
   // The open key group of one thread and one file (named as its users name it).
@@ -372,6 +373,15 @@ int PosixProfile::Flush(const std::string& path) {
     if (!undurable_.contains(place.path)) return 0;
   }
   return Write(path, {});
+}
+
+// The text reads see, kept by the cache or by the caller's key group.
+std::uint64_t PosixProfile::ContentStamp(const char* fileName) {
+  try {
+    return Current(fileName ? fileName : "")->Stamp();
+  } catch (const ProfileReadError&) {
+    return 0;
+  }
 }
 
 bool PosixProfile::HasUnflushedChanges(const char* fileName) {

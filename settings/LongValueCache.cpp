@@ -1,0 +1,64 @@
+#include "LongValueCache.h"
+
+#include <list>
+#include <mutex>
+
+namespace {
+
+constexpr std::size_t kKeptValues = 8;
+constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
+
+bool operator==(const LongValueKey& a, const LongValueKey& b) {
+  return a.stamp == b.stamp && a.hashVerified == b.hashVerified && a.key == b.key &&
+         a.section == b.section && a.file == b.file;
+}
+
+struct Kept {
+  LongValueKey where;
+  std::string value;
+};
+
+// The most recently used first.
+struct Cache {
+  std::mutex mutex;
+  std::list<Kept> values;
+  std::size_t bytes = 0;
+};
+
+Cache& TheCache() {
+  static Cache cache;
+  return cache;
+}
+
+}  // namespace
+
+std::optional<std::string> KeptLongValue(const LongValueKey& where) {
+  Cache& cache = TheCache();
+  std::lock_guard guard(cache.mutex);
+  for (auto kept = cache.values.begin(); kept != cache.values.end(); ++kept) {
+    if (kept->where == where) {
+      cache.values.splice(cache.values.begin(), cache.values, kept);
+      return kept->value;
+    }
+  }
+  return std::nullopt;
+}
+
+void KeepLongValue(const LongValueKey& where, const std::string& value) {
+  if (value.size() > kKeptBytes) return;
+  Cache& cache = TheCache();
+  std::lock_guard guard(cache.mutex);
+  // What was kept of the same key from another text is out of date.
+  cache.values.remove_if([&](const Kept& kept) {
+    const bool older = kept.where.key == where.key && kept.where.section == where.section &&
+                       kept.where.file == where.file;
+    if (older) cache.bytes -= kept.value.size();
+    return older;
+  });
+  cache.values.push_front({where, value});
+  cache.bytes += value.size();
+  while (cache.values.size() > kKeptValues || cache.bytes > kKeptBytes) {
+    cache.bytes -= cache.values.back().value.size();
+    cache.values.pop_back();
+  }
+}
