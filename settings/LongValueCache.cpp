@@ -44,6 +44,16 @@ std::optional<std::string> KeptLongValue(const LongValueKey& where) {
   return std::nullopt;
 }
 
+void ForgetLongValues(const std::string& file) {
+  Cache& cache = TheCache();
+  std::lock_guard guard(cache.mutex);
+  cache.values.remove_if([&](const Kept& kept) {
+    const bool ofFile = kept.where.file == file;
+    if (ofFile) cache.bytes -= kept.value.size();
+    return ofFile;
+  });
+}
+
 void KeepLongValue(const LongValueKey& where, const std::string& value) {
   if (value.size() > kKeptBytes) return;
   Cache& cache = TheCache();

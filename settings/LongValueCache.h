@@ -17,3 +17,6 @@ struct LongValueKey {
 
 std::optional<std::string> KeptLongValue(const LongValueKey& where);
 void KeepLongValue(const LongValueKey& where, const std::string& value);
+// Lets go of what was kept of the file's values: a write makes it out of date, and it should
+// not take memory while the write needs it.
+void ForgetLongValues(const std::string& file);

@@ -252,6 +252,7 @@ std::string TSafeIniFile::ReadStoredValue(const std::string& section, const std:
 
 void TSafeIniFile::WriteStoredValue(const std::string& section, const std::string& key,
                                     const TChunkList& chunks) {
+  ForgetLongValues(FilePath);
   if (!FPlainMode) RemoveValueKeys(section, key, false);
   if (chunks.Count() == 0) {
     WriteKeyRetrying(section, key, "");

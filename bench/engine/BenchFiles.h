@@ -9,6 +9,9 @@
 #include <thread>
 
 #include "TempDir.h"
+#include "os/posix/locks/FileLocks.h"
+#include "os/posix/locks/LockFiles.h"
+#include "settings/SafeIniFiles.h"
 
 // `sections` sections of `keysEach` keys ("[S7]", "K3=value 7.3"), then the switch.
 inline std::string SettingsText(int sections, int keysEach) {
@@ -37,6 +40,16 @@ struct SettingsFile {
   explicit SettingsFile(const char* name) : path(directory.File(name)) {
     WriteSettled(path, SettingsText(100, 10));
   }
+  // The lock file its users made goes with it: a run leaves nothing in the machine's lock
+  // directory, whose lock files the measurements use as the window does.
+  ~SettingsFile() {
+    const std::string lockName = BuildLockName(LockNamePrefix, path);
+    std::filesystem::remove(std::string(os::posix::kLockDirectory) + "/" +
+                            os::posix::LockFileName(lockName));
+  }
+  SettingsFile(const SettingsFile&) = delete;
+  SettingsFile& operator=(const SettingsFile&) = delete;
+
   TempDir directory;
   std::string path;
 };

@@ -18,8 +18,8 @@ double PeakResidentMegabytes() {
 }
 
 void BM_TenMegabyteValue(benchmark::State& state) {
-  TempDir directory;
-  const std::string path = directory.File("big.ini");
+  SettingsFile file("big.ini");
+  const std::string& path = file.path;
   std::string value(kValueBytes, 'v');
   for (std::size_t i = 0; i < value.size(); i += 1000) value[i] = static_cast<char>('a' + i % 26);
   const double before = PeakResidentMegabytes();

@@ -13,10 +13,8 @@
 namespace {
 
 void BM_ReadString_LiveObject(benchmark::State& state) {
-  TempDir directory;
-  const std::string path = directory.File("cnf.ini");
-  WriteSettled(path, SettingsText(100, 10));
-  TSafeIniFile ini(path);
+  SettingsFile file("cnf.ini");
+  TSafeIniFile ini(file.path);
   for (auto _ : state) benchmark::DoNotOptimize(ini.ReadString("S50", "K5", ""));
 }
 BENCHMARK(BM_ReadString_LiveObject);

@@ -2,6 +2,10 @@
 // settings object, side by side with QSettings doing the same on the same file.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "BenchFiles.h"
 #include "settings/SafeIniFiles.h"
@@ -20,6 +24,21 @@ void BM_SwitchRead_TSafeIniFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SwitchRead_TSafeIniFile);
+
+// The floor of a read under a lock between processes with the text kept: the lock taken on a
+// descriptor kept open, the file's status looked at, the lock given up.
+void BM_SwitchReadFloor(benchmark::State& state) {
+  SettingsFile file("cnf.ini");
+  const int lock = open((file.path + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444);
+  for (auto _ : state) {
+    flock(lock, LOCK_EX);
+    struct stat status {};
+    benchmark::DoNotOptimize(lstat(file.path.c_str(), &status));
+    flock(lock, LOCK_UN);
+  }
+  close(lock);
+}
+BENCHMARK(BM_SwitchReadFloor);
 
 void BM_SwitchWrite_TSafeIniFile(benchmark::State& state) {
   SettingsFile file("cnf.ini");
