@@ -24,6 +24,8 @@ packages=(
   ansible-core
   # The Python package's tests.
   python3-pytest
+  # The benchmarks' peer for a command that reads one value: GLib's key files.
+  libglib2.0-dev
 )
 
 missing=()
