@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """One key of a big settings file: safeini against QSettings and the floors, side by side.
 
-For files of 1,000 to 1,000,000 keys (100 to a section, CR LF lines of about 31 bytes), hyperfine
-times reading one key of the last section (`get`), listing the sections (`sections`) and
+For files of 1,000 to 1,000,000 keys (100 to a section, CR LF lines of about 31 bytes), it times,
+interleaved round by round (bench/interleaved.py), reading one key of the last section (`get`), listing the sections (`sections`) and
 writing one key (`set`) three ways: with safeini, with QSettings (IniFormat, through
 bigfile_qsettings), and the floor every reader or writer pays (read the file and scan its lines
 once; read it and write it anew beside itself, fsync and rename). Each command then runs once
@@ -14,29 +14,21 @@ less what `safeini --version` takes (libraries, lock, buffers), as a multiple of
 The second argument is the folder of the helpers bigfile_floor and bigfile_qsettings (the
 QSettings column stays empty where Qt 6 Core was not there to build the second).
 
-Options: --keys 1000,100000 (the sizes), --runs N (hyperfine runs per command), --dir DIR
+Times are medians with the 10th to 90th percentile after them.
+
+Options: --keys 1000,100000 (the sizes), --runs N (rounds per operation), --dir DIR
 (where the files go; fsync costs what the file system there makes it cost).
 """
 
 import argparse
-import json
-import shlex
 import os
 import subprocess
 import sys
 import tempfile
 import time
 
-
-def hyperfine_median(command, prepare, runs):
-    with tempfile.NamedTemporaryFile(suffix=".json") as report:
-        arguments = ["hyperfine", "-N", "--warmup", "2", "--runs", str(runs),
-                     "--export-json", report.name, "--style", "none"]
-        if prepare:
-            arguments += ["--prepare", shlex.join(prepare)]
-        subprocess.run(arguments + [shlex.join(command)], check=True, stdout=subprocess.DEVNULL)
-        with open(report.name) as results:
-            return json.load(results)["results"][0]["median"] * 1000
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from interleaved import measure, spread  # noqa: E402
 
 
 def peak_mib(floor, command, prepare):
@@ -85,17 +77,19 @@ def main():
                     [floor, "rewrite", files["floor"]]),
         }
         for name, (ours, ours_prepare, qt_command, qt_prepare, floor_command) in operations.items():
-            runs = options.runs
-            times = [hyperfine_median(ours, ours_prepare, runs),
-                     hyperfine_median(qt_command, qt_prepare, runs) if has_qt else None,
-                     hyperfine_median(floor_command, None, runs)]
+            commands = {"ours": (ours, ours_prepare), "floor": (floor_command, None)}
+            if has_qt:
+                commands["qt"] = (qt_command, qt_prepare)
+            measured = {who: spread(t) for who, t in measure(commands, options.runs).items()}
+            times = [measured["ours"], measured.get("qt"), measured["floor"]]
             peaks = [peak_mib(floor, ours, ours_prepare),
                      peak_mib(floor, qt_command, qt_prepare) if has_qt else None,
                      peak_mib(floor, floor_command, None)]
             cell = lambda v, unit: "-" if v is None else f"{v:.1f} {unit}"
-            ratio = lambda a, b: "-" if b is None else f"{a / b:.2f}"
-            print(f"| {keys:,} | {size:.2f} MiB | {name} | {cell(times[0], 'ms')} | "
-                  f"{cell(times[1], 'ms')} | {cell(times[2], 'ms')} | {ratio(times[0], times[1])} | "
+            timed = lambda t: "-" if t is None else f"{t[0]:.1f} ms ({t[1]:.1f}–{t[2]:.1f})"
+            ratio = lambda a, b: "-" if b is None else f"{a[0] / b[0]:.2f}"
+            print(f"| {keys:,} | {size:.2f} MiB | {name} | {timed(times[0])} | "
+                  f"{timed(times[1])} | {timed(times[2])} | {ratio(times[0], times[1])} | "
                   f"{ratio(times[0], times[2])} | {cell(peaks[0], 'MiB')} "
                   f"(start-up + {(peaks[0] - start_up) / size:.1f}× file) | "
                   f"{cell(peaks[1], 'MiB')} | {cell(peaks[2], 'MiB')} |", flush=True)

@@ -12,55 +12,22 @@ Usage: peers-bench.py SAFEINI PEERS-BUILD-DIR [--rounds N]"""
 
 import argparse
 import os
-import random
-import statistics
+import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from interleaved import measure, spread  # noqa: E402
 
 SWITCH = b"[ABD]\r\nRecompute=1\r\n"
 
 
-def run_once(argv):
-    """Wall time of one run, in milliseconds; its output goes nowhere."""
-    null = os.open(os.devnull, os.O_WRONLY)
-    try:
-        start = time.perf_counter_ns()
-        pid = os.posix_spawn(argv[0], argv, os.environ,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
-        _, status = os.waitpid(pid, 0)
-        elapsed = (time.perf_counter_ns() - start) / 1e6
-    finally:
-        os.close(null)
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise SystemExit(f"failed: {' '.join(argv)}")
-    return elapsed
-
-
-def measure(commands, rounds):
-    """`commands` maps a name to its argv, in which "{round}" stands for the round's parity: a
-    write that changes nothing would not write."""
-    def argv(words, n):
-        return [w.replace("{round}", str(n % 2)) for w in words]
-
-    times = {name: [] for name in commands}
-    for words in commands.values():  # one run each to warm the caches
-        run_once(argv(words, 1))
-    for n in range(rounds):
-        order = list(commands.items())
-        random.shuffle(order)
-        for name, words in order:
-            times[name].append(run_once(argv(words, n)))
-    return times
-
-
 def report(row, times, reference):
     print(f"\n{row}")
-    medians = {name: statistics.median(t) for name, t in times.items()}
+    medians = {name: spread(t)[0] for name, t in times.items()}
     for name, t in times.items():
-        deciles = statistics.quantiles(t, n=10)
-        ratio = medians[name] / medians[reference]
-        print(f"  {name:<22} {medians[name]:8.3f} ms  ({deciles[0]:.3f} to {deciles[-1]:.3f})"
-              f"  {ratio:5.2f}x {reference}")
+        median, low, high = spread(t)
+        print(f"  {name:<22} {median:8.3f} ms  ({low:.3f} to {high:.3f})"
+              f"  {median / medians[reference]:5.2f}x {reference}")
 
 
 def main():
@@ -74,12 +41,12 @@ def main():
         switch = os.path.join(scratch, "cnf.ini")
         with open(switch, "wb") as f:
             f.write(SWITCH)
-        get = {"safeini get": [safeini, "get", switch, "ABD", "Recompute", "1"],
-               "floor": [os.path.join(args.peers, "get_floor"), switch,
-                         os.path.join(scratch, "floor.lock"), "Recompute="]}
+        get = {"safeini get": ([safeini, "get", switch, "ABD", "Recompute", "1"], None),
+               "floor": ([os.path.join(args.peers, "get_floor"), switch,
+                          os.path.join(scratch, "floor.lock"), "Recompute="], None)}
         gkeyfile = os.path.join(args.peers, "gkeyfile_get")
         if os.path.exists(gkeyfile):
-            get["GKeyFile"] = [gkeyfile, switch, "ABD", "Recompute", "1"]
+            get["GKeyFile"] = ([gkeyfile, switch, "ABD", "Recompute", "1"], None)
         report("get: one value, a whole process", measure(get, args.rounds),
                "GKeyFile" if "GKeyFile" in get else "floor")
 
@@ -90,8 +57,8 @@ def main():
                 open(os.path.join(directory, f"other{n}"), "wb").close()
             with open(os.path.join(directory, "cnf.ini"), "wb") as f:
                 f.write(SWITCH)
-        sets = {f"set, {name}": [safeini, "set-int", os.path.join(d, "cnf.ini"), "ABD",
-                                 "Recompute", "{round}"]
+        sets = {f"set, {name}": ([safeini, "set-int", os.path.join(d, "cnf.ini"), "ABD",
+                                  "Recompute", "{round}"], None)
                 for name, d in (("1 file", quiet), ("20,001 files", busy))}
         report("busy directory: a write", measure(sets, max(args.rounds // 4, 20)),
                "set, 1 file")
