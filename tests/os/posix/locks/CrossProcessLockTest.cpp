@@ -48,6 +48,13 @@ int TakeAndTell(os::NamedLocks& locks, Channel& got, const std::string& name = "
   return lock.Release() ? 0 : 2;
 }
 
+// What the account that made a lock file may do to it.
+std::vector<std::pair<const char*, std::function<int()>>> ChangesOfTheLockFile(
+    const std::string& file) {
+  return {{"removed", [file] { return unlink(file.c_str()); }},
+          {"made unreadable", [file] { return chmod(file.c_str(), 0); }}};
+}
+
 TEST_F(CrossProcessLockTest, OtherProcessesWaitUntilTheOutermostEntryIsLeft) {
   Channel held, letGo, got;
   ChildProcess holder([&] { return HoldUntilTold(locks_, held, letGo); });
@@ -101,11 +108,7 @@ TEST_F(CrossProcessLockTest, HolderKilledBlocksTheOthersNoLongerThanItLives) {
 // which sends newcomers to another place; they still wait for the holder.
 TEST_F(CrossProcessLockTest, LockFileRemovedOrChangedWhileHeldStillExcludes) {
   const std::string file = private_.Directory() + "/" + os::posix::LockFileName("changed");
-  const std::vector<std::pair<const char*, std::function<int()>>> changes = {
-      {"removed", [&] { return unlink(file.c_str()); }},
-      {"made unreadable", [&] { return chmod(file.c_str(), 0); }},
-  };
-  for (const auto& [what, change] : changes) {
+  for (const auto& [what, change] : ChangesOfTheLockFile(file)) {
     Channel held, letGo, got;
     ChildProcess holder([&] {
       TestLock lock(locks_, "changed");
@@ -130,11 +133,7 @@ TEST_F(CrossProcessLockTest, LockFileRemovedOrChangedWhileHeldStillExcludes) {
 // the process waits where newcomers wait.
 TEST_F(CrossProcessLockTest, LockFileChangedBetweenEntriesIsLookedForAgain) {
   const std::string file = private_.Directory() + "/" + os::posix::LockFileName("between");
-  const std::vector<std::pair<const char*, std::function<int()>>> changes = {
-      {"removed", [&] { return unlink(file.c_str()); }},
-      {"made unreadable", [&] { return chmod(file.c_str(), 0); }},
-  };
-  for (const auto& [what, change] : changes) {
+  for (const auto& [what, change] : ChangesOfTheLockFile(file)) {
     TestLock lock(locks_, "between");
     ASSERT_TRUE(lock.Wait() && lock.Release()) << what;
     ASSERT_EQ(change(), 0) << what;
