@@ -20,7 +20,8 @@ SANITIZE = sys.argv[4] if len(sys.argv) > 4 else ""
 
 
 def run(*command, env=None, stdin=b""):
-    result = subprocess.run([str(c) for c in command], env=env, input=stdin, capture_output=True)
+    result = subprocess.run([c if isinstance(c, bytes) else str(c) for c in command], env=env,
+                            input=stdin, capture_output=True)
     if result.returncode != 0:
         raise AssertionError(f"{command} failed ({result.returncode}):\n"
                              f"{result.stdout.decode()}\n{result.stderr.decode()}")
@@ -56,6 +57,11 @@ class InstalledLibrary(unittest.TestCase):
             f"VPATH={SOURCE / 'examples/c'}", f"CFLAGS=-O2 -Wall -Wextra -Werror {SANITIZE}",
             env=dict(os.environ, PKG_CONFIG_PATH=str(cls.libdir / "pkgconfig")))
         cls.programs["c"] = c_build / "example-c"
+        pkg = dict(os.environ, PKG_CONFIG_PATH=str(cls.libdir / "pkgconfig"))
+        flags = run("pkg-config", "--cflags", "--libs", "safeini", env=pkg).decode().split()
+        cls.programs["host-names"] = root / "host-names"
+        run("gcc", "-O2", "-Wall", "-Wextra", "-Werror", *SANITIZE.split(),
+            SOURCE / "tests/library/host_names.c", "-o", cls.programs["host-names"], *flags)
 
     @classmethod
     def tearDownClass(cls):
@@ -123,6 +129,30 @@ class InstalledLibrary(unittest.TestCase):
         self.assertIn(b"Count: 4\nkeys: Text Count\n", out)
         text = long_text(b"line %04d of a long value written from Python\r\n", 1600)
         self.assertEqual(self.safeini("get", self.file, "Python example", "Text"), text + b"\n")
+
+    def test_a_program_s_own_names_change_nothing_inside(self):
+        # A long value goes out with the library's own hash: safeini reads it back whole.
+        text = long_text(b"line %04d of a long value from a program with names of its own\r\n",
+                         1200)
+        self.assertGreater(len(text), 65532)
+        run(self.programs["host-names"], "write", self.file, text, env=self.env)
+        self.assertEqual(self.safeini("get", self.file, "Host", "Key"), text + b"\n")
+        # A refused write is retried by the library's own clock, which moves: it gives up.
+        os.chmod(self.scratch.name, 0o755)
+        os.chmod(self.file, 0o444)
+
+        def as_other_account():
+            if os.getuid() == 0:
+                os.setgid(65534)
+                os.setuid(65534)
+        try:
+            refused = subprocess.run([self.programs["host-names"], "write", self.file, "new"],
+                                     env=self.env, preexec_fn=as_other_account,
+                                     capture_output=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            self.fail("a refused write was still being retried after 30 s")
+        self.assertEqual(refused.returncode, 1, refused.stdout + refused.stderr)
+        self.assertIn(b"Unable to write to", refused.stdout)
 
     def test_safeini_waits_while_a_c_program_holds_the_lock(self):
         self.safeini("set", self.file, "Shared", "Key", "value")
