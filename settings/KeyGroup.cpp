@@ -1,8 +1,11 @@
 #include "KeyGroup.h"
 
 #include "SafeIniFiles.h"
+#include "UnitSettings.h"
 #include "WriteRetry.h"
+#include "classlib/Deadline.h"
 #include "classlib/IniFiles.h"
+#include "classlib/ProfileReads.h"
 #include "os/ProfileStorage.h"
 
 KeyGroup::KeyGroup(const std::string& filePath) : filePath_(filePath) {
