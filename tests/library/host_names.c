@@ -5,11 +5,11 @@
  *
  *   host-names write FILE VALUE   writes VALUE as [Host] Key; prints the status it got
  *
- * Exits 0 when the write succeeded, 1 when it failed. */
+ * Exits 0 when the write succeeded, 1 when it failed, 3 when the library used the program's
+ * Exception. */
 #include <safeini/safeini.h>
 #include <stdint.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
