@@ -5,6 +5,7 @@
 // that name each layer a failure passed.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -68,9 +69,9 @@ class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
   void WriteTime(const std::string& section, const std::string& key, TDateTime value) override;
 
   // Whether every change is followed by a flush; off unless a caller turns it on.
-  bool AutoFlush() const { return FAutoFlush; }
-  void SetAutoFlush(bool autoFlush) { FAutoFlush = autoFlush; }
-  bool PlainMode() const { return FPlainMode; }
+  bool AutoFlush() const;
+  void SetAutoFlush(bool autoFlush);
+  bool PlainMode() const;
 
   // The object's own operations enter and leave its lock by these: an object without a lock of
   // its own, or whose lock fails, goes on unserialised, unless other accounts keep the lock
@@ -111,6 +112,8 @@ class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
 
   os::LockHandle FLockHandle = nullptr;
   std::uint32_t FEntered = 0;  // the entries of the lock made through this object
-  bool FAutoFlush = false;
-  const bool FPlainMode;
+  // The rest of the object's state, outside the class's layout: a later release adds its
+  // members there, and programs built against this one go on working.
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
 };

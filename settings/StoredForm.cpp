@@ -177,7 +177,7 @@ void TSafeIniFile::SplitValue(const std::string& value, TChunkList& chunks) cons
   auto closeChunk = [&] {
     AddChunk(chunk, chunks);
     chunk.clear();
-    return !FPlainMode;
+    return !PlainMode();
   };
   for (char c : value) {
     if (chunk.size() == MaxChunkLength && !closeChunk()) return;
@@ -234,7 +234,7 @@ void TSafeIniFile::RemoveValueKeys(const std::string& section, const std::string
 
 std::string TSafeIniFile::ReadStoredValue(const std::string& section, const std::string& key,
                                           const std::string& defaultText) {
-  if (FPlainMode) return ReadKeyText(section, key, defaultText, nullptr);
+  if (PlainMode()) return ReadKeyText(section, key, defaultText, nullptr);
 
   const std::int32_t count =
       TryStrToInt(ReadKeyText(section, key + CountSuffix, "", nullptr)).value_or(NotFoundCount);
@@ -257,13 +257,13 @@ std::string TSafeIniFile::ReadStoredValue(const std::string& section, const std:
 
 void TSafeIniFile::WriteStoredValue(const std::string& section, const std::string& key,
                                     const TChunkList& chunks) {
-  if (!FPlainMode) RemoveValueKeys(section, key, false);
+  if (!PlainMode()) RemoveValueKeys(section, key, false);
   if (chunks.Count() == 0) {
     WriteKeyRetrying(section, key, "");
     return;
   }
   WriteKeyRetrying(section, key, chunks[0]);
-  if (chunks.Count() < 2 || FPlainMode) return;
+  if (chunks.Count() < 2 || PlainMode()) return;
   WriteKeyRetrying(section, key + CountSuffix, std::to_string(chunks.Count()));
   WriteKeyRetrying(section, key + HashSuffix, std::to_string(chunks.FirstChunkHash));
   for (std::size_t n = 2; n <= chunks.Count(); ++n) {
