@@ -1,6 +1,7 @@
 #include "DateTime.h"
 
 #include "DateTimeConversions.h"
+#include "Deadline.h"
 #include "os/Clock.h"
 
 TDateTime Now() {

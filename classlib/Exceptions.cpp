@@ -1,5 +1,7 @@
 #include "Exceptions.h"
 
+#include "ErrorChain.h"
+
 std::exception_ptr Exception::WithMessage(std::string message) const {
   Exception copy(*this);
   copy.SetMessage(std::move(message));

@@ -55,7 +55,3 @@ class SAFEINI_EXPORT EConvertError : public ExceptionClass<EConvertError> {
  public:
   using ExceptionClass::ExceptionClass;
 };
-
-// Raises, in place of `error`, an error of the same class whose message is
-// "context -> old message".
-[[noreturn]] SAFEINI_EXPORT void ChainError(const Exception& error, const std::string& context);

@@ -13,16 +13,12 @@
 #include "Strings.h"
 #include "safeini/Export.h"
 
-// What a write the profile functions refuse raises: the system's code of the refusal travels
-// with it.
-[[noreturn]] SAFEINI_EXPORT void RaiseUnableToWrite(const std::string& fileName);
-
 // Gets the names of a list one by one while it returns true.
 using TNameVisitor = std::function<bool(std::string_view)>;
 
 // A list of names as the profile functions give it, read at once and walked after: a caller
 // may let go of the file's lock before it walks a long list.
-class SAFEINI_EXPORT TNameList {
+class TNameList {
  public:
   TNameList(std::unique_ptr<char[]> buffer, std::uint32_t length)
       : buffer_(std::move(buffer)), length_(length) {}
@@ -115,10 +111,12 @@ class SAFEINI_EXPORT TIniFile : public TCustomIniFile {
                    const std::string& value) override;
   void ForEachKeyName(const std::string& section, const TNameVisitor& visit) override;
   void ForEachSectionName(const TNameVisitor& visit) override;
-  // The lists those walk.
-  TNameList ReadKeyNames(const std::string& section);
-  TNameList ReadSectionNameList();
   void EraseSection(const std::string& section) override;
   void DeleteKey(const std::string& section, const std::string& key) override;
   void Flush() override;
+
+ protected:
+  // The lists those walk, which a derived class may read under a lock of its own.
+  SAFEINI_LOCAL TNameList ReadKeyNames(const std::string& section);
+  SAFEINI_LOCAL TNameList ReadSectionNameList();
 };

@@ -1,5 +1,6 @@
 #pragma once
-// Reads through the profile functions, for the INI classes and the settings unit built on them.
+// Reads through the profile functions, and the error of a refused write, for the INI classes
+// and the settings unit built on them.
 
 #include <cstdint>
 #include <string>
@@ -9,3 +10,7 @@
 // empty one.
 std::uint32_t ReadProfileString(const char* section, const char* key, const char* defaultText,
                                 char* buffer, std::uint32_t size, const std::string& fileName);
+
+// What a write the profile functions refuse raises: the system's code of the refusal travels
+// with it.
+[[noreturn]] void RaiseUnableToWrite(const std::string& fileName);

@@ -6,6 +6,7 @@
 
 #include "Command.h"
 #include "os/NamedLock.h"
+#include "settings/FileLock.h"
 #include "settings/SafeIniFiles.h"
 
 namespace cli {

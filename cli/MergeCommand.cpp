@@ -5,6 +5,7 @@
 
 #include "Command.h"
 #include "IniFragment.h"
+#include "classlib/ErrorChain.h"
 #include "classlib/Exceptions.h"
 #include "os/ProfileStorage.h"
 #include "settings/KeyGroup.h"

@@ -14,6 +14,7 @@
 #include "os/FullPath.h"
 #include "os/StandardStreams.h"
 #include "settings/SafeIniFiles.h"
+#include "settings/UnitSettings.h"
 
 namespace {
 

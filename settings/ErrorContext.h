@@ -1,4 +1,5 @@
 #pragma once
+#include "classlib/ErrorChain.h"
 #include "classlib/Exceptions.h"
 
 // Runs `body`; an error of the root class leaves as a copy of its class that names `context`

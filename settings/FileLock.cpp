@@ -1,6 +1,8 @@
 // The lock that serialises whole operations on one settings file across threads, processes,
 // accounts and sessions: its name comes from the file's path, and every object for that path,
 // spelt up to letter case and the characters a lock name may not hold, reaches the same lock.
+#include "FileLock.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -8,6 +10,7 @@
 
 #include "ErrorContext.h"
 #include "SafeIniFiles.h"
+#include "UnitSettings.h"
 #include "classlib/Exceptions.h"
 #include "os/CodePage.h"
 #include "os/NamedLock.h"

@@ -6,6 +6,7 @@
 // storage reads and writes each key at once, as the system's own profile functions do, a
 // group changes nothing.
 
+#include <memory>
 #include <string>
 
 #include "safeini/Export.h"
@@ -24,6 +25,7 @@ class SAFEINI_EXPORT KeyGroup {
   void CommitUnexamined();
 
  private:
-  // A copy: a group may outlive the string it was given, a temporary one say.
-  const std::string filePath_;
+  // The group's state, outside the class's layout so that a later release may add to it.
+  struct Impl;
+  const std::unique_ptr<Impl> impl_;
 };

@@ -5,11 +5,9 @@
 
 #include <string>
 
-#include "safeini/Export.h"
-
 // Raises EIniFileException, with a message that gives the reason, the name and the file, when
 // the section or key name is empty or cannot be written and read back: a line break or a zero
 // byte in either name, a name of blanks only, a key name holding '=' or beginning with '[' or
 // ';' (after blanks, which the profile functions take off).
-SAFEINI_EXPORT void CheckStorableNames(const std::string& section, const std::string& key,
-                                       const std::string& filePath);
+void CheckStorableNames(const std::string& section, const std::string& key,
+                        const std::string& filePath);

@@ -3,19 +3,31 @@
 #include "SafeIniFiles.h"
 
 #include "ErrorContext.h"
+#include "FileLock.h"
 #include "KeyGroup.h"
 #include "LockEntry.h"
 #include "Messages.h"
 #include "NameChecks.h"
+#include "StoredForm.h"
+#include "UnitSettings.h"
 #include "WriteRetry.h"
+#include "classlib/Deadline.h"
 #include "classlib/Exceptions.h"
 #include "os/ProfileStorage.h"
 #include "os/SystemErrors.h"
 
+// The object's state other than its lock's.
+struct TSafeIniFile::Impl {
+  explicit Impl(bool plainMode) : FPlainMode(plainMode) {}
+
+  bool FAutoFlush = false;
+  const bool FPlainMode;
+};
+
 TSafeIniFile::TSafeIniFile(const std::string& fileName)
     : TIniFile(fileName),
       FLockHandle(CreateFileLock(BuildLockName(LockNamePrefix, fileName))),
-      FPlainMode(DefaultPlainMode) {}
+      FImpl(std::make_unique<Impl>(DefaultPlainMode)) {}
 
 TSafeIniFile::~TSafeIniFile() {
   // The last changes must reach the disk; a flush that fails here has nobody to tell. When
@@ -65,7 +77,7 @@ void TSafeIniFile::WriteString(const std::string& section, const std::string& ke
     KeyGroup keys(FilePath);
     WriteStoredValue(section, key, chunks);
     keys.Commit();
-    if (FAutoFlush) FlushRetrying();
+    if (AutoFlush()) FlushRetrying();
   });
 }
 
@@ -83,7 +95,7 @@ void TSafeIniFile::RemoveKey(const std::string& section, const std::string& key,
     CheckKey(key);
     LockEntry lock(*this);
     KeyGroup keys(FilePath);
-    if (FPlainMode) {
+    if (PlainMode()) {
       TIniFile::DeleteKey(section, key);
     } else {
       RemoveValueKeys(section, key, true);
@@ -93,7 +105,7 @@ void TSafeIniFile::RemoveKey(const std::string& section, const std::string& key,
     } else {
       keys.CommitUnexamined();
     }
-    if (FAutoFlush) Flush();
+    if (AutoFlush()) Flush();
   });
 }
 
@@ -102,7 +114,7 @@ void TSafeIniFile::EraseSection(const std::string& section) {
     CheckSection(section);
     LockEntry lock(*this);
     WithSystemReason([&] { TIniFile::EraseSection(section); });
-    if (FAutoFlush) Flush();
+    if (AutoFlush()) Flush();
   });
 }
 
@@ -135,6 +147,10 @@ void TSafeIniFile::Flush() {
   LockEntry lock(*this);
   WithSystemReason([&] { TIniFile::Flush(); });
 }
+
+bool TSafeIniFile::AutoFlush() const { return FImpl->FAutoFlush; }
+void TSafeIniFile::SetAutoFlush(bool autoFlush) { FImpl->FAutoFlush = autoFlush; }
+bool TSafeIniFile::PlainMode() const { return FImpl->FPlainMode; }
 
 bool TSafeIniFile::ReadDenied() const {
   return os::Profile().ReadDenied(FilePath.c_str());

@@ -5,23 +5,12 @@
 // that name each layer a failure passed.
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <string_view>
 
 #include "classlib/IniFiles.h"
 #include "os/LockHandle.h"
 #include "safeini/Export.h"
-
-// Unit-wide settings, read each time they are used. Exported, so that a program and the shared
-// library see one copy of each.
-// How long a failing write is retried.
-SAFEINI_EXPORT inline std::int64_t WriteRetryWindowMs = 1000;
-// New objects store values in one key.
-SAFEINI_EXPORT inline bool DefaultPlainMode = false;
-// Companions must match the first chunk's hash.
-SAFEINI_EXPORT inline bool VerifyHash = true;
-// No lock object: fail, or work unserialised.
-SAFEINI_EXPORT inline bool RaiseOnLockFailure = false;
 
 inline constexpr std::size_t MaxChunkLength = 65532;      // bytes of one chunk before quoting
 inline constexpr std::uint32_t ReadBufferLength = 65535;  // bytes asked for one key read
@@ -30,22 +19,9 @@ inline constexpr const char* CountSuffix = "__$Count";
 inline constexpr const char* HashSuffix = "__$Hash";
 inline constexpr const char* LineSuffix = "__$Line";
 
-SAFEINI_EXPORT std::int32_t TextHash(std::string_view text);
-
-// The chunks of one value in stored form, and the hash of the first chunk before quoting
-// (set only when there are two or more chunks).
-class SAFEINI_EXPORT TChunkList : public TStringList {
- public:
-  std::int32_t FirstChunkHash = 0;
-};
+class TChunkList;  // the stored form's, inside the unit
 
 inline constexpr std::uint32_t kWaitWithoutLimit = 0xFFFFFFFF;
-
-// Every settings-file object derives its lock name from this prefix and its path.
-inline constexpr const char* LockNamePrefix = "ini file lock mutex";
-SAFEINI_EXPORT std::string BuildLockName(const std::string& prefix, const std::string& filePath);
-// The handle of the machine-wide lock object of that name, or null when none could be had.
-SAFEINI_EXPORT os::LockHandle CreateFileLock(const std::string& lockName);
 
 class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
  public:
@@ -92,9 +68,9 @@ class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
   void WriteTime(const std::string& section, const std::string& key, TDateTime value) override;
 
   // Whether every change is followed by a flush; off unless a caller turns it on.
-  bool AutoFlush() const { return FAutoFlush; }
-  void SetAutoFlush(bool autoFlush) { FAutoFlush = autoFlush; }
-  bool PlainMode() const { return FPlainMode; }
+  bool AutoFlush() const;
+  void SetAutoFlush(bool autoFlush);
+  bool PlainMode() const;
 
   // The object's own operations enter and leave its lock by these: an object without a lock of
   // its own, or whose lock fails, goes on unserialised, unless other accounts keep the lock
@@ -110,29 +86,33 @@ class SAFEINI_EXPORT TSafeIniFile : public TIniFile {
   // calling thread holds none. An object gives up the entries left when it is destroyed.
   bool TryLeaveLock();
 
-  // The stored form, one value at a time. The caller holds the lock, except for SplitValue,
-  // which touches no file.
-  void SplitValue(const std::string& value, TChunkList& chunks) const;
-  std::string ReadKeyText(const std::string& section, const std::string& key,
-                          const std::string& defaultText, std::int32_t* hash);
-  void WriteKeyRetrying(const std::string& section, const std::string& key,
-                        const std::string& text);
-  void RemoveValueKeys(const std::string& section, const std::string& key, bool alsoValueKey);
-  std::string ReadStoredValue(const std::string& section, const std::string& key,
-                              const std::string& defaultText);
-  void WriteStoredValue(const std::string& section, const std::string& key,
-                        const TChunkList& chunks);
+  // The chunks `value` is stored in: touches no file, and needs the unit's own chunk list.
+  SAFEINI_LOCAL void SplitValue(const std::string& value, TChunkList& chunks) const;
 
  private:
-  void CheckSection(const std::string& section) const;
-  void CheckKey(const std::string& key) const;
-  void CloseLockHandle();
-  void FlushRetrying();
+  // The rest of the stored form, one value at a time; the caller holds the lock.
+  SAFEINI_LOCAL std::string ReadKeyText(const std::string& section, const std::string& key,
+                                        const std::string& defaultText, std::int32_t* hash);
+  SAFEINI_LOCAL void WriteKeyRetrying(const std::string& section, const std::string& key,
+                                      const std::string& text);
+  SAFEINI_LOCAL void RemoveValueKeys(const std::string& section, const std::string& key,
+                                     bool alsoValueKey);
+  SAFEINI_LOCAL std::string ReadStoredValue(const std::string& section, const std::string& key,
+                                            const std::string& defaultText);
+  SAFEINI_LOCAL void WriteStoredValue(const std::string& section, const std::string& key,
+                                      const TChunkList& chunks);
+
+  SAFEINI_LOCAL void CheckSection(const std::string& section) const;
+  SAFEINI_LOCAL void CheckKey(const std::string& key) const;
+  SAFEINI_LOCAL void CloseLockHandle();
+  SAFEINI_LOCAL void FlushRetrying();
   SAFEINI_LOCAL void RemoveKey(const std::string& section, const std::string& key,
                                bool reporting);
 
   os::LockHandle FLockHandle = nullptr;
   std::uint32_t FEntered = 0;  // the entries of the lock made through this object
-  bool FAutoFlush = false;
-  const bool FPlainMode;
+  // The rest of the object's state, outside the class's layout: a later release adds its
+  // members there, and programs built against this one go on working.
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
 };

@@ -1,6 +1,8 @@
 // The stored form of one value: line breaks become a token, long values are cut into chunks
 // over the value key and companion keys, and a hash of the first chunk ties them together so
 // that companions left behind by another writer are never mistaken for the value's own.
+#include "StoredForm.h"
+
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -12,7 +14,9 @@
 #include "LongValueCache.h"
 #include "Messages.h"
 #include "SafeIniFiles.h"
+#include "UnitSettings.h"
 #include "WriteRetry.h"
+#include "classlib/Deadline.h"
 #include "classlib/IntConversions.h"
 #include "classlib/ProfileReads.h"
 #include "os/ProfileStorage.h"
@@ -69,13 +73,13 @@ std::optional<std::int32_t> LineNumberOf(std::string_view listed, std::string_vi
   return n;
 }
 
-// Looks the line keys up one by one, from 2 up to the first absent one. A line key is never
-// empty, so an empty text is an absent key.
-std::set<std::int32_t> LineNumbersLookedUp(TSafeIniFile& file, const std::string& section,
-                                           const std::string& key, std::int32_t count) {
+// Looks the line keys up one by one through `lineText` (the text of line key n), from 2 up to
+// the first absent one. A line key is never empty, so an empty text is an absent key.
+template <class LineText>
+std::set<std::int32_t> LineNumbersLookedUp(std::int32_t count, LineText lineText) {
   std::set<std::int32_t> numbers;
   for (std::int32_t n = 2; n <= count; ++n) {
-    if (file.ReadKeyText(section, LineKey(key, n), "", nullptr).empty()) break;
+    if (lineText(n).empty()) break;
     numbers.insert(n);
   }
   return numbers;
@@ -88,8 +92,10 @@ std::set<std::int32_t> LineNumbersLookedUp(TSafeIniFile& file, const std::string
 // key just read cannot tell which line keys are there (the file keeps a name that begins
 // with ';' as a comment line, which no list shows, and Wine 8 lists no key at all when the
 // section's first key line has no name); then the line keys are looked up instead.
+template <class LineText>
 std::set<std::int32_t> LineNumbersPresent(TSafeIniFile& file, const std::string& section,
-                                          const std::string& key, std::int32_t count) {
+                                          const std::string& key, std::int32_t count,
+                                          LineText lineText) {
   std::set<std::int32_t> numbers;
   if (count < 2) return numbers;
   const std::string countName = ListedName(key + CountSuffix);
@@ -105,7 +111,7 @@ std::set<std::int32_t> LineNumbersPresent(TSafeIniFile& file, const std::string&
     }
     return true;
   });
-  return countListed ? numbers : LineNumbersLookedUp(file, section, key, count);
+  return countListed ? numbers : LineNumbersLookedUp(count, lineText);
 }
 
 // Whether the key listed as `listed` carries part of the long value of a key the section lists
@@ -169,7 +175,7 @@ void TSafeIniFile::SplitValue(const std::string& value, TChunkList& chunks) cons
   auto closeChunk = [&] {
     AddChunk(chunk, chunks);
     chunk.clear();
-    return !FPlainMode;
+    return !PlainMode();
   };
   for (char c : value) {
     if (chunk.size() == MaxChunkLength && !closeChunk()) return;
@@ -208,7 +214,9 @@ void TSafeIniFile::RemoveValueKeys(const std::string& section, const std::string
   LockEntry lock(*this);
   const std::int32_t count = ReadInt(section, key + CountSuffix, NotFoundCount);
   if (count != NotFoundCount) {
-    const std::set<std::int32_t> present = LineNumbersPresent(*this, section, key, count);
+    const std::set<std::int32_t> present = LineNumbersPresent(
+        *this, section, key, count,
+        [&](std::int32_t n) { return ReadKeyText(section, LineKey(key, n), "", nullptr); });
     // Where the keys go one by one, a process killed half-way leaves the rest. The hash goes
     // first, so that from then on a read gives the value key alone, never a value cut short
     // that still looks whole; the count goes last, so that the next write or delete still
@@ -224,7 +232,7 @@ void TSafeIniFile::RemoveValueKeys(const std::string& section, const std::string
 
 std::string TSafeIniFile::ReadStoredValue(const std::string& section, const std::string& key,
                                           const std::string& defaultText) {
-  if (FPlainMode) return ReadKeyText(section, key, defaultText, nullptr);
+  if (PlainMode()) return ReadKeyText(section, key, defaultText, nullptr);
 
   const std::int32_t count =
       TryStrToInt(ReadKeyText(section, key + CountSuffix, "", nullptr)).value_or(NotFoundCount);
@@ -241,9 +249,13 @@ std::string TSafeIniFile::ReadStoredValue(const std::string& section, const std:
     const auto storedHash = TryStrToInt(ReadKeyText(section, key + HashSuffix, "", nullptr));
     if (storedHash && (VerifyHash ? *storedHash : 0) == computedHash) {
       // An absent line key adds nothing, so only those present are read.
-      const std::set<std::int32_t> present = LineNumbersPresent(*this, section, key, count);
+      const auto lineText = [&](std::int32_t n) {
+        return ReadKeyText(section, LineKey(key, n), "", nullptr);
+      };
+      const std::set<std::int32_t> present =
+          LineNumbersPresent(*this, section, key, count, lineText);
       value.reserve(value.size() + present.size() * MaxChunkLength);
-      for (std::int32_t n : present) value += ReadKeyText(section, LineKey(key, n), "", nullptr);
+      for (std::int32_t n : present) value += lineText(n);
     }
     if (kept) KeepLongValue(*kept, value);
   }
@@ -253,13 +265,13 @@ std::string TSafeIniFile::ReadStoredValue(const std::string& section, const std:
 void TSafeIniFile::WriteStoredValue(const std::string& section, const std::string& key,
                                     const TChunkList& chunks) {
   ForgetLongValues(FilePath);
-  if (!FPlainMode) RemoveValueKeys(section, key, false);
+  if (!PlainMode()) RemoveValueKeys(section, key, false);
   if (chunks.Count() == 0) {
     WriteKeyRetrying(section, key, "");
     return;
   }
   WriteKeyRetrying(section, key, chunks[0]);
-  if (chunks.Count() < 2 || FPlainMode) return;
+  if (chunks.Count() < 2 || PlainMode()) return;
   WriteKeyRetrying(section, key + CountSuffix, std::to_string(chunks.Count()));
   WriteKeyRetrying(section, key + HashSuffix, std::to_string(chunks.FirstChunkHash));
   for (std::size_t n = 2; n <= chunks.Count(); ++n) {

@@ -4,10 +4,9 @@
 // one machine reads back the same on another.
 
 #include "classlib/FormatSettings.h"
-#include "safeini/Export.h"
 
 // The texts a format record is built from; a separator is the first character of its text.
-struct SAFEINI_EXPORT ValueFormatTexts {
+struct ValueFormatTexts {
   const char* dateFormat;
   const char* timeFormat;
   const char* dateSeparator;
@@ -17,12 +16,11 @@ struct SAFEINI_EXPORT ValueFormatTexts {
 
 // `locale` with the date and time formats of `texts`, and each separator of `texts` whose
 // text is not empty.
-SAFEINI_EXPORT TFormatSettings BuildValueFormats(TFormatSettings locale,
-                                                 const ValueFormatTexts& texts);
+TFormatSettings BuildValueFormats(TFormatSettings locale, const ValueFormatTexts& texts);
 
 // Filled by InitValueFormats when the unit starts, before any settings-file object exists;
 // only read afterwards.
-SAFEINI_EXPORT extern TFormatSettings ValueFormats;
+extern TFormatSettings ValueFormats;
 
 // The user's locale with the unit's texts laid over it.
-SAFEINI_EXPORT void InitValueFormats();
+void InitValueFormats();

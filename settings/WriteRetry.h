@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "classlib/DateTime.h"
+#include "classlib/ErrorChain.h"
 #include "classlib/Exceptions.h"
 #include "os/Clock.h"
 #include "os/SystemErrors.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PrivateLocks.h"
+#include "settings/FileLock.h"
 #include "settings/SafeIniFiles.h"
 
 namespace {

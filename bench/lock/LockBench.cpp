@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "PrivateLocks.h"
+#include "settings/FileLock.h"
 #include "settings/SafeIniFiles.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "classlib/DateTime.h"
+#include "classlib/Deadline.h"
 #include "os/Clock.h"
 
 namespace {

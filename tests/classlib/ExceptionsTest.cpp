@@ -1,6 +1,7 @@
 // The root class of errors and the chaining of their messages.
 #include <gtest/gtest.h>
 
+#include "classlib/ErrorChain.h"
 #include "classlib/Exceptions.h"
 
 namespace {

@@ -10,7 +10,9 @@
 #include "FaultyProfile.h"
 #include "LockTesting.h"
 #include "os/SystemErrors.h"
+#include "settings/FileLock.h"
 #include "settings/SafeIniFiles.h"
+#include "settings/UnitSettings.h"
 
 namespace {
 

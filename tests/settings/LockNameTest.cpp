@@ -11,6 +11,7 @@
 
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "settings/FileLock.h"
 #include "settings/SafeIniFiles.h"
 
 namespace {

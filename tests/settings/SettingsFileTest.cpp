@@ -12,6 +12,7 @@
 #include "SettingsFixture.h"
 #include "SystemCodes.h"
 #include "os/SystemErrors.h"
+#include "settings/StoredForm.h"
 
 namespace {
 

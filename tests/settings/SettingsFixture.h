@@ -10,6 +10,8 @@
 #include "classlib/IniFiles.h"
 #include "os/ProfileStorage.h"
 #include "settings/SafeIniFiles.h"
+#include "settings/StoredForm.h"
+#include "settings/UnitSettings.h"
 
 // Our engine replaces the file once for all the keys of a value, and knows when nothing waits
 // for a flush; the system's profile functions on Windows write a value key by key and flush

@@ -9,6 +9,8 @@
 #include "Wine.h"
 #include "os/ProfileStorage.h"
 #include "os/SystemErrors.h"
+#include "settings/StoredForm.h"
+#include "settings/UnitSettings.h"
 
 namespace {
 

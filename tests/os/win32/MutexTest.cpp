@@ -11,6 +11,7 @@
 
 #include "Wine.h"
 #include "os/NamedLock.h"
+#include "settings/FileLock.h"
 #include "settings/SafeIniFiles.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "TempDir.h"
 #include "WritePaths.h"
 #include "os/SystemErrors.h"
+#include "settings/UnitSettings.h"
 
 namespace {
 

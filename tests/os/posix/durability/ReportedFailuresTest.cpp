@@ -11,6 +11,7 @@
 #include "WritePaths.h"
 #include "classlib/Exceptions.h"
 #include "os/SystemErrors.h"
+#include "settings/UnitSettings.h"
 
 namespace {
 
