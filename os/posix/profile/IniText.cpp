@@ -67,12 +67,12 @@ std::optional<std::size_t> IniText::FirstHeader(const NameMatcher& name) const {
   std::optional<std::size_t> first;
   if (indexable_ && name.Folded().size() >= kShortestIndexedSection) {
     if (!headers_) {
-      headers_.emplace(text_->size(), kShortestIndexedSection);
-      ForEachHeader(*text_, 0, [&](std::size_t at, const Line& line) {
-        headers_->Offer(line.name, at);
-        return true;
+      headers_.emplace(kShortestIndexedSection, [&](const auto& offer) {
+        ForEachHeader(*text_, 0, [&](std::size_t at, const Line& line) {
+          offer(line.name, at);
+          return true;
+        });
       });
-      headers_->Seal();
     }
     headers_->ForEachCandidate(name, [&](std::size_t at) {
       if (name.Matches(Classify(LineAt(*text_, at, text_->size()).content).name)) first = at;
@@ -114,13 +114,13 @@ std::optional<std::string_view> IniText::IndexedValue(const SectionSpan& section
                                                       Section& learned,
                                                       const NameMatcher& key) const {
   if (!learned.keys) {
-    learned.keys.emplace(section.end - section.body, kShortestIndexedKey);
-    LineWalker lines(*text_, section.body, section.end);
-    while (std::optional<LineSpan> line = lines.Next()) {
-      const Line classified = Classify(line->content);
-      if (classified.kind == LineKind::kKey) learned.keys->Offer(classified.name, line->begin);
-    }
-    learned.keys->Seal();
+    learned.keys.emplace(kShortestIndexedKey, [&](const auto& offer) {
+      LineWalker lines(*text_, section.body, section.end);
+      while (std::optional<LineSpan> line = lines.Next()) {
+        const Line classified = Classify(line->content);
+        if (classified.kind == LineKind::kKey) offer(classified.name, line->begin);
+      }
+    });
   }
   std::optional<std::string_view> value;
   learned.keys->ForEachCandidate(key, [&](std::size_t at) {

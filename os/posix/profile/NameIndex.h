@@ -16,14 +16,11 @@ namespace os::ini {
 
 class NameIndex {
  public:
-  // For a stretch of `bytes` bytes, whose lines are indexed when their names are at least
-  // `shortest` bytes long.
-  NameIndex(std::size_t bytes, std::size_t shortest);
-
-  bool Covers(const NameMatcher& name) const { return name.Folded().size() >= shortest_; }
-  // Offers a name at a position; kept when it is long enough. Positions come in order.
-  void Offer(std::string_view name, std::size_t position);
-  void Seal();
+  // Indexes the names of at least `shortest` bytes that `each(offer)` offers, calling
+  // offer(name, position) for each line in text order. It is called twice, to count the
+  // names and to take them, so that the index takes no more room than its entries.
+  template <typename Each>
+  NameIndex(std::size_t shortest, Each each);
 
   // The positions of lines whose name may be `name`, in text order, while `visit` returns
   // true.
@@ -39,9 +36,21 @@ class NameIndex {
     }
   };
 
-  std::size_t shortest_;
   std::vector<Entry> entries_;
 };
+
+template <typename Each>
+NameIndex::NameIndex(std::size_t shortest, Each each) {
+  std::size_t count = 0;
+  each([&](std::string_view name, std::size_t) { count += name.size() >= shortest; });
+  entries_.reserve(count);
+  each([&](std::string_view name, std::size_t position) {
+    if (name.size() < shortest) return;
+    entries_.push_back({static_cast<std::uint32_t>(NameMatcher(name).Hash()),
+                        static_cast<std::uint32_t>(position)});
+  });
+  std::sort(entries_.begin(), entries_.end());
+}
 
 template <typename Visit>
 void NameIndex::ForEachCandidate(const NameMatcher& name, Visit visit) const {
