@@ -11,6 +11,7 @@
 #include "TempDir.h"
 #include "os/posix/locks/FileLocks.h"
 #include "os/posix/locks/LockFiles.h"
+#include "settings/FileLock.h"
 #include "settings/SafeIniFiles.h"
 
 // `sections` sections of `keysEach` keys ("[S7]", "K3=value 7.3"), then the switch.
