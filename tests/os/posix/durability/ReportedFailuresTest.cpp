@@ -27,6 +27,13 @@ class ReportedFailures : public ::testing::Test {
   void SetUp() override { WriteRetryWindowMs = 0; }
   void TearDown() override { WriteRetryWindowMs = window_; }
 
+  // How often the content went to the disk: a sync alone proves nothing after a failed one.
+  static std::ptrdiff_t WritesIn(const std::vector<DiskEvent>& events) {
+    return std::count_if(events.begin(), events.end(), [](const DiskEvent& event) {
+      return event.kind == DiskEvent::Kind::Write;
+    });
+  }
+
   static std::string MessageOf(const std::function<void()>& body) {
     try {
       body();
@@ -62,10 +69,7 @@ TEST_F(ReportedFailures, ASyncThatFailsAfterTheRenameFailsTheWriteAndIsWrittenAg
     file.Flush();
     events = faults.Events();
   }
-  const auto writes = std::count_if(events.begin(), events.end(), [](const DiskEvent& event) {
-    return event.kind == DiskEvent::Kind::Write;
-  });
-  EXPECT_EQ(writes, 3) << "the content written again, not only synced again";
+  EXPECT_EQ(WritesIn(events), 3) << "the content written again, not only synced again";
   ExpectEveryCrashStateReads(crash, events, ReadFileBytes(file_));
   EXPECT_NE(ReadFileBytes(file_), path.before);
 }
@@ -85,9 +89,7 @@ TEST_F(ReportedFailures, ARetriedWriteWritesTheContentAgain) {
     file.WriteInt("ABD", "Recompute", 0);
     events = faults.Events();
   }
-  EXPECT_EQ(std::count_if(events.begin(), events.end(),
-                          [](const DiskEvent& event) { return event.kind == DiskEvent::Kind::Write; }),
-            2);
+  EXPECT_EQ(WritesIn(events), 2);
   ExpectEveryCrashStateReads(crash, events, ReadFileBytes(file_));
 }
 

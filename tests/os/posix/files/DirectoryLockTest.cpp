@@ -2,6 +2,7 @@
 // writer holds it, and a write refused, never let through, when someone keeps it.
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "EngineTest.h"
@@ -27,32 +28,22 @@ TEST_F(EngineTest, DirectoryLockTakenWhenFree) {
   EXPECT_TRUE(lock.Held());
 }
 
+// A waiter gets the lock once its holder lets go, after a moment or after seconds: a writer of
+// a file near the largest the engine writes holds it that long, where a bound of a second made
+// the one behind it fail.
 TEST_F(EngineTest, DirectoryLockWaitsForHolder) {
-  auto holder = std::make_unique<DirectoryLock>();
-  ASSERT_EQ(holder->Acquire(PlaceIn(Path())), 0);
-  std::thread release([&] {
-    std::this_thread::sleep_for(20ms);
-    holder.reset();
-  });
-  DirectoryLock lock;
-  EXPECT_EQ(lock.Acquire(PlaceIn(Path())), 0);
-  EXPECT_TRUE(lock.Held());
-  release.join();
-}
-
-// A writer of a file near the largest the engine writes holds the lock for seconds; one who
-// waits in turn behind it gets the lock, where a bound of a second made it fail.
-TEST_F(EngineTest, DirectoryLockWaitsForALongWrite) {
-  auto holder = std::make_unique<DirectoryLock>();
-  ASSERT_EQ(holder->Acquire(PlaceIn(Path())), 0);
-  std::thread release([&] {
-    std::this_thread::sleep_for(1500ms);
-    holder.reset();
-  });
-  DirectoryLock lock;
-  EXPECT_EQ(lock.Acquire(PlaceIn(Path())), 0);
-  EXPECT_TRUE(lock.Held());
-  release.join();
+  for (const std::chrono::milliseconds hold : {20ms, 1500ms}) {
+    auto holder = std::make_unique<DirectoryLock>();
+    ASSERT_EQ(holder->Acquire(PlaceIn(Path())), 0);
+    std::thread release([&] {
+      std::this_thread::sleep_for(hold);
+      holder.reset();
+    });
+    DirectoryLock lock;
+    EXPECT_EQ(lock.Acquire(PlaceIn(Path())), 0) << hold.count() << " ms";
+    EXPECT_TRUE(lock.Held());
+    release.join();
+  }
 }
 
 TEST_F(EngineTest, DirectoryLockRefusedWhenKept) {
