@@ -1,5 +1,6 @@
 #include "LongValueCache.h"
 
+#include <algorithm>
 #include <list>
 #include <mutex>
 
@@ -7,6 +8,8 @@ namespace {
 
 constexpr std::size_t kKeptValues = 8;
 constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
+// Values read once, remembered without their content.
+constexpr std::size_t kRemembered = 16;
 
 bool operator==(const LongValueKey& a, const LongValueKey& b) {
   return a.stamp == b.stamp && a.hashVerified == b.hashVerified && a.key == b.key &&
@@ -23,7 +26,21 @@ struct Cache {
   std::mutex mutex;
   std::list<Kept> values;
   std::size_t bytes = 0;
+  std::list<LongValueKey> readOnce;  // the most recent first
 };
+
+// Whether `where` was read before; remembers it when it was not.
+bool ReadBefore(Cache& cache, const LongValueKey& where) {
+  auto& once = cache.readOnce;
+  if (auto seen = std::ranges::find_if(once, [&](const auto& read) { return read == where; });
+      seen != once.end()) {
+    once.erase(seen);
+    return true;
+  }
+  once.push_front(where);
+  if (once.size() > kRemembered) once.pop_back();
+  return false;
+}
 
 Cache& TheCache() {
   static Cache cache;
@@ -52,12 +69,14 @@ void ForgetLongValues(const std::string& file) {
     if (ofFile) cache.bytes -= kept.value.size();
     return ofFile;
   });
+  cache.readOnce.remove_if([&](const LongValueKey& once) { return once.file == file; });
 }
 
 void KeepLongValue(const LongValueKey& where, const std::string& value) {
   if (value.size() > kKeptBytes) return;
   Cache& cache = TheCache();
   std::lock_guard guard(cache.mutex);
+  if (!ReadBefore(cache, where)) return;
   // What was kept of the same key from another text is out of date.
   cache.values.remove_if([&](const Kept& kept) {
     const bool older = kept.where.key == where.key && kept.where.section == where.section &&

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <utility>
 
 #include "IniLines.h"
 
@@ -45,9 +46,13 @@ std::uint64_t NextStamp() {
 }  // namespace
 
 IniText::IniText(std::string text)
-    : text_(std::make_shared<const std::string>(std::move(text))),
+    : text_(std::make_shared<std::string>(std::move(text))),
       stamp_(NextStamp()),
       indexable_(text_->size() <= std::numeric_limits<std::uint32_t>::max()) {}
+
+std::string IniText::TakeStorage() {
+  return text_.use_count() == 1 ? std::exchange(*text_, std::string()) : std::string();
+}
 
 SectionSpan IniText::SpanAt(std::size_t header) const {
   SectionSpan span;

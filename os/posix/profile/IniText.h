@@ -45,7 +45,12 @@ class IniText {
   std::string_view View() const { return *text_; }
   // Unique among the texts of the process.
   std::uint64_t Stamp() const { return stamp_; }
-  const std::shared_ptr<const std::string>& Shared() const { return text_; }
+  std::shared_ptr<const std::string> Shared() const { return text_; }
+  // Takes the text's storage, when nothing else holds it, for the file's next text to be read
+  // into: memory already in use costs no page faults, and a large text is not given back to the
+  // system only to be asked for again. Empty when the storage is shared. For a text about to be
+  // dropped: what it found is no longer true of it.
+  std::string TakeStorage();
 
   std::optional<SectionSpan> FindSection(std::string_view name) const;
   // The value of the section's first copy of the key, trimmed and ending at a zero byte.
@@ -75,7 +80,7 @@ class IniText {
   std::optional<std::string_view> IndexedValue(const SectionSpan& section, Section& learned,
                                                const NameMatcher& key) const;
 
-  std::shared_ptr<const std::string> text_;
+  std::shared_ptr<std::string> text_;
   std::uint64_t stamp_;
   // Offsets beyond 32 bits do not fit an index entry; such a text is only scanned.
   bool indexable_;

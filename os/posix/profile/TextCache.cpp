@@ -61,11 +61,11 @@ int TextCache::Load(const FilePlace& place, LoadedFile& file) {
     file = {entry.text, status, entry.unicode};
     return 0;
   }
-  std::string text;
+  std::string text = Release(path);
   if (int error = ReadWholeFile(place, text, status)) return error;
   const bool unicode = IsUtf16File(text);
   if (unicode) text = DecodeUtf16File(text);
-  auto read = std::make_shared<const IniText>(std::move(text));
+  auto read = std::make_shared<IniText>(std::move(text));
   Store({path, FileSignature::Of(status), IsSettled(status.st_ctim), unicode, read});
   file = {std::move(read), status, unicode};
   return 0;
@@ -87,7 +87,7 @@ std::shared_ptr<const IniText> TextCache::Settled(const std::string& path,
 void TextCache::Adopt(const std::string& path, std::string text, const struct stat& status,
                       bool unicode) {
   Store({path, FileSignature::Of(status), IsSettled(status.st_ctim), unicode,
-         std::make_shared<const IniText>(std::move(text))});
+         std::make_shared<IniText>(std::move(text))});
 }
 
 TextCache::Entry* TextCache::Find(const std::string& path) {
@@ -96,6 +96,15 @@ TextCache::Entry* TextCache::Find(const std::string& path) {
   if (found == entries_.end()) return nullptr;
   std::rotate(entries_.begin(), found, found + 1);
   return &entries_.front();
+}
+
+std::string TextCache::Release(const std::string& path) {
+  std::string storage;
+  if (Entry* entry = Find(path); entry && entry->text.use_count() == 1) {
+    storage = entry->text->TakeStorage();
+  }
+  Forget(path);
+  return storage;
 }
 
 void TextCache::Store(Entry entry) {

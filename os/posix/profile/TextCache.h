@@ -60,10 +60,12 @@ class TextCache {
     // system's clock tick would leave the signature as it is.
     bool settled = false;
     bool unicode = false;
-    std::shared_ptr<const IniText> text;
+    std::shared_ptr<IniText> text;
   };
 
   Entry* Find(const std::string& path);
+  // Lets go of the entry of `path` and returns its text's storage, when nobody holds the text.
+  std::string Release(const std::string& path);
   void Store(Entry entry);
   void Forget(const std::string& path);
 
