@@ -37,17 +37,35 @@ void AddChunk(std::string_view chunk, TChunkList& chunks) {
   chunks.Add(NeedsQuotes(chunk) ? "\"" + std::string(chunk) + "\"" : std::string(chunk));
 }
 
-std::string DecodeLineBreaks(std::string_view raw) {
+// Appends the stored text `raw` to `text` with its line break tokens made line breaks again.
+void AppendDecoded(std::string_view raw, std::string& text) {
   const std::string_view token = messages::kLineBreakToken;
-  std::string text;
-  text.reserve(raw.size());
   for (std::size_t at = 0;;) {
     const std::size_t found = raw.find(token, at);
     text.append(raw.substr(at, found - at));
-    if (found == std::string_view::npos) return text;
+    if (found == std::string_view::npos) return;
     text += "\r\n";
     at = found + token.size();
   }
+}
+
+std::string DecodeLineBreaks(std::string_view raw) {
+  std::string text;
+  text.reserve(raw.size());
+  AppendDecoded(raw, text);
+  return text;
+}
+
+// The key's text as the file stores it, in a buffer of the calling thread that its next read
+// overwrites. One buffer per thread: every read asks for the full length, and most keys are
+// short.
+std::string_view StoredKeyText(const std::string& file, const std::string& section,
+                               const std::string& key, const std::string& defaultText) {
+  thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(ReadBufferLength);
+  buffer[0] = '\0';
+  ReadProfileString(section.c_str(), key.c_str(), defaultText.c_str(), buffer.get(),
+                    ReadBufferLength, file);
+  return {buffer.get(), strnlen(buffer.get(), ReadBufferLength - 1)};
 }
 
 std::string LineKey(const std::string& key, std::int32_t n) {
@@ -193,12 +211,7 @@ void TSafeIniFile::SplitValue(const std::string& value, TChunkList& chunks) cons
 
 std::string TSafeIniFile::ReadKeyText(const std::string& section, const std::string& key,
                                       const std::string& defaultText, std::int32_t* hash) {
-  // One buffer per thread: every read asks for the full length, and most keys are short.
-  thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(ReadBufferLength);
-  buffer[0] = '\0';
-  ReadProfileString(section.c_str(), key.c_str(), defaultText.c_str(), buffer.get(),
-                    ReadBufferLength, FilePath);
-  const std::string_view raw(buffer.get(), strnlen(buffer.get(), ReadBufferLength - 1));
+  const std::string_view raw = StoredKeyText(FilePath, section, key, defaultText);
   if (hash) *hash = TextHash(raw);
   return DecodeLineBreaks(raw);
 }
@@ -255,7 +268,9 @@ std::string TSafeIniFile::ReadStoredValue(const std::string& section, const std:
       const std::set<std::int32_t> present =
           LineNumbersPresent(*this, section, key, count, lineText);
       value.reserve(value.size() + present.size() * MaxChunkLength);
-      for (std::int32_t n : present) value += lineText(n);
+      for (std::int32_t n : present) {
+        AppendDecoded(StoredKeyText(FilePath, section, LineKey(key, n), ""), value);
+      }
     }
     if (kept) KeepLongValue(*kept, value);
   }
