@@ -144,4 +144,26 @@ TEST_F(CacheTest, AWriteJustMadeIsTrustedOnceItHasSettled) {
   EXPECT_TRUE(cache.Knows(os::ini::WalkedText(Path()), written));
 }
 
+// A file read again goes into the memory of the text it replaces, unless somebody still holds
+// that text (a walk of its names, a group of writes): that holder keeps reading the old text.
+TEST_F(CacheTest, ATextStillHeldKeepsItsContentWhenTheFileIsReadAgain) {
+  const std::string first = "[s]\r\nk=" + std::string(4096, 'a') + "\r\n";
+  const std::string second = "[s]\r\nk=" + std::string(4096, 'b') + "\r\n";
+  os::ini::TextCache cache;
+  os::ini::FilePlace place;
+  const auto load = [&](const std::string& bytes) {
+    WriteFileBytes(Path(), bytes);
+    EXPECT_EQ(os::ini::OpenPlace(Path(), place), 0);
+    os::ini::LoadedFile file;
+    EXPECT_EQ(cache.Load(place, file), 0);
+    return file.text;
+  };
+  const auto held = load(first);
+  EXPECT_EQ(load(second)->View(), second);
+  EXPECT_EQ(held->View(), first);
+  // Once nobody holds it, its memory serves the next text; what is read is still the file.
+  EXPECT_EQ(load(first)->View(), first);
+  EXPECT_EQ(load(second)->View(), second);
+}
+
 }  // namespace
