@@ -19,7 +19,11 @@ class NameList : public os::ProfileStorage {
 
   std::uint32_t GetPrivateProfileStringA(const char*, const char*, const char*, char* buffer,
                                          std::uint32_t size, const char*) override {
-    if (list_.size() + 1 >= size) return 0;
+    if (list_.size() + 1 >= size) {  // cut to the room, as the profile functions cut it
+      std::memcpy(buffer, list_.data(), size - 2);
+      buffer[size - 2] = buffer[size - 1] = '\0';
+      return size - 2;
+    }
     std::memcpy(buffer, list_.data(), list_.size());
     buffer[list_.size()] = '\0';
     return static_cast<std::uint32_t>(list_.size());  // without the last zero
@@ -55,6 +59,22 @@ TEST(IniFileNameLists, ReadToTheirLengthPastNamesThatAreEmpty) {
     file.ReadSectionNames(sections);
     EXPECT_EQ(std::vector<std::string>(sections.begin(), sections.end()), c.names);
   }
+}
+
+// A list that does not fit the first buffer is asked for again with more room until it does,
+// also where the file's size, which tells how much room it could need, cannot be learned.
+TEST(IniFileNameLists, AListLongerThanTheBufferIsReadWhole) {
+  std::string list;
+  std::vector<std::string> names;
+  for (int n = 0; n < 5000; ++n) {
+    names.push_back("Name" + std::to_string(n));
+    list += names.back() + '\0';
+  }
+  NameList storage(list);
+  TIniFile file("no-such-directory/unused.ini");
+  TStringList keys;
+  file.ReadSection("S", keys);
+  EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.end()), names);
 }
 
 }  // namespace

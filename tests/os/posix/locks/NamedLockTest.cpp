@@ -282,6 +282,20 @@ TEST_F(NamedLockTest, AnOpenThatFailsWhileTheFileIsUsableIsTriedAgain) {
   EXPECT_TRUE(lock.Release());
 }
 
+// A lock file's standing is looked at through its descriptor and, when that look fails,
+// through its path: a lock file removed meanwhile is made again, never held where it was.
+TEST_F(NamedLockTest, AStandingThatCannotBeLookedAtIsLookedAtThroughThePath) {
+  TestLock lock(locks_, "looked-at");
+  ASSERT_TRUE(lock.Wait());
+  ASSERT_TRUE(lock.Release());
+  ASSERT_EQ(unlink(FileOf("looked-at").c_str()), 0);
+  SystemCallFaults faults(private_.Directory());
+  faults.FailEvery("fstat", EIO, 0, 1);
+  EXPECT_TRUE(lock.Wait());
+  EXPECT_TRUE(std::filesystem::exists(FileOf("looked-at")));
+  EXPECT_TRUE(lock.Release());
+}
+
 // The owner of a lock file may hold a lease on it, and then every open of it fails at once:
 // the place is passed over like anything else planted there, for the next one, and the lock is
 // held there, never dropped.
