@@ -10,6 +10,7 @@
 #include "TempDir.h"
 #include "WritePaths.h"
 #include "classlib/Exceptions.h"
+#include "os/ProfileStorage.h"
 #include "os/SystemErrors.h"
 #include "settings/UnitSettings.h"
 
@@ -142,6 +143,18 @@ TEST_F(ReportedFailures, FailedReadsFailTheOperationAndChangeNothing) {
     EXPECT_NE(message.find(os::SystemErrorText(EIO)), std::string::npos) << message;
     EXPECT_EQ(ReadFileBytes(file_), path.before) << c.name;
   }
+}
+
+// A long value put together once serves again while the text it came from is the file's, which
+// its stamp tells; a file that cannot be read has no stamp, and nothing is served from memory.
+TEST_F(ReportedFailures, AFileThatCannotBeReadHasNoContentStamp) {
+  Prepare(Path("LongValue"), dir_);
+  {
+    SystemCallFaults faults(dir_.Path().string());
+    faults.FailEvery("read", EIO);
+    EXPECT_EQ(os::Profile().ContentStamp(file_.c_str()), 0u);
+  }
+  EXPECT_NE(os::Profile().ContentStamp(file_.c_str()), 0u);
 }
 
 }  // namespace
