@@ -5,6 +5,7 @@
 
 #include "Command.h"
 #include "classlib/IntConversions.h"
+#include "os/ProfileStorage.h"
 #include "settings/LockEntry.h"
 #include "settings/SafeIniFiles.h"
 
@@ -55,20 +56,19 @@ const CommandGroup stringCommands(0, {
        const std::string& key = call.args[2];
        // A script must not be told that a key is gone while it is still there. The profile
        // functions delete the first of a key's copies in a section, so each is deleted in
-       // turn; a copy that stays after its deletion reported success (one the engine does
-       // not match as the listing does, say) ends the command.
+       // turn; a copy that stays after its deletions reported success (one the engine does
+       // not match as the listing does, say) fails the command.
        LockEntry lock(file);
-       std::size_t keys = 0;
-       file.ForEachKeyName(section, [&](std::string_view) {
-         ++keys;
+       const std::string wanted = os::FoldedProfileName(key);
+       std::size_t copies = 0;
+       file.ForEachKeyName(section, [&](std::string_view name) {
+         copies += os::FoldedProfileName(name) == wanted;
          return true;
        });
-       for (std::size_t copies = keys; file.HasKey(section, key); --copies) {
-         if (copies == 0) {
-           throw Exception("Unable to delete key \"" + key + "\" of section \"" + section +
-                           "\": it is still in " + file.FilePath);
-         }
-         file.DeleteKeyReporting(section, key);
+       for (; copies > 0; --copies) file.DeleteKeyReporting(section, key);
+       if (file.HasKey(section, key)) {
+         throw Exception("Unable to delete key \"" + key + "\" of section \"" + section +
+                         "\": it is still in " + file.FilePath);
        }
      }},
     {"erase", "FILE SECTION", "erase the section with all its keys", 2, 2, false,

@@ -8,9 +8,7 @@ ProfileStorage* replacement = nullptr;
 
 std::string FoldedProfileName(std::string_view name) {
   std::string folded(ProfileName(name));
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : folded) c = FoldedProfileByte(c);
   return folded;
 }
 

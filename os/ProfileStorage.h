@@ -87,6 +87,10 @@ std::string_view ProfileName(std::string_view name);
 // Cyrillic name matches only in its own letter case; our engine does the same, and so does
 // every comparison of names above this seam, on both systems.
 std::string FoldedProfileName(std::string_view name);
+// One byte of a name as FoldedProfileName folds it.
+inline char FoldedProfileByte(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The storage every settings file uses: the system's, unless a test has put another in front.
 ProfileStorage& Profile();

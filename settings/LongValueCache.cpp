@@ -42,6 +42,16 @@ bool ReadBefore(Cache& cache, const LongValueKey& where) {
   return false;
 }
 
+// Lets go of the kept values `drop` picks.
+template <class Drop>
+void DropKept(Cache& cache, Drop drop) {
+  cache.values.remove_if([&](const Kept& kept) {
+    const bool dropped = drop(kept.where);
+    if (dropped) cache.bytes -= kept.value.size();
+    return dropped;
+  });
+}
+
 Cache& TheCache() {
   static Cache cache;
   return cache;
@@ -64,11 +74,7 @@ std::optional<std::string> KeptLongValue(const LongValueKey& where) {
 void ForgetLongValues(const std::string& file) {
   Cache& cache = TheCache();
   std::lock_guard guard(cache.mutex);
-  cache.values.remove_if([&](const Kept& kept) {
-    const bool ofFile = kept.where.file == file;
-    if (ofFile) cache.bytes -= kept.value.size();
-    return ofFile;
-  });
+  DropKept(cache, [&](const LongValueKey& kept) { return kept.file == file; });
   cache.readOnce.remove_if([&](const LongValueKey& once) { return once.file == file; });
 }
 
@@ -78,11 +84,8 @@ void KeepLongValue(const LongValueKey& where, const std::string& value) {
   std::lock_guard guard(cache.mutex);
   if (!ReadBefore(cache, where)) return;
   // What was kept of the same key from another text is out of date.
-  cache.values.remove_if([&](const Kept& kept) {
-    const bool older = kept.where.key == where.key && kept.where.section == where.section &&
-                       kept.where.file == where.file;
-    if (older) cache.bytes -= kept.value.size();
-    return older;
+  DropKept(cache, [&](const LongValueKey& kept) {
+    return kept.key == where.key && kept.section == where.section && kept.file == where.file;
   });
   cache.values.push_front({where, value});
   cache.bytes += value.size();

@@ -91,13 +91,13 @@ std::optional<std::int32_t> LineNumberOf(std::string_view listed, std::string_vi
   return n;
 }
 
-// Looks the line keys up one by one through `lineText` (the text of line key n), from 2 up to
-// the first absent one. A line key is never empty, so an empty text is an absent key.
-template <class LineText>
-std::set<std::int32_t> LineNumbersLookedUp(std::int32_t count, LineText lineText) {
+// Looks the line keys up one by one, from 2 up to the first absent one. A line key is never
+// empty, so an empty text is an absent key.
+std::set<std::int32_t> LineNumbersLookedUp(const TSafeIniFile& file, const std::string& section,
+                                           const std::string& key, std::int32_t count) {
   std::set<std::int32_t> numbers;
   for (std::int32_t n = 2; n <= count; ++n) {
-    if (lineText(n).empty()) break;
+    if (StoredKeyText(file.FilePath, section, LineKey(key, n), "").empty()) break;
     numbers.insert(n);
   }
   return numbers;
@@ -110,10 +110,8 @@ std::set<std::int32_t> LineNumbersLookedUp(std::int32_t count, LineText lineText
 // key just read cannot tell which line keys are there (the file keeps a name that begins
 // with ';' as a comment line, which no list shows, and Wine 8 lists no key at all when the
 // section's first key line has no name); then the line keys are looked up instead.
-template <class LineText>
 std::set<std::int32_t> LineNumbersPresent(TSafeIniFile& file, const std::string& section,
-                                          const std::string& key, std::int32_t count,
-                                          LineText lineText) {
+                                          const std::string& key, std::int32_t count) {
   std::set<std::int32_t> numbers;
   if (count < 2) return numbers;
   const std::string countName = ListedName(key + CountSuffix);
@@ -129,7 +127,7 @@ std::set<std::int32_t> LineNumbersPresent(TSafeIniFile& file, const std::string&
     }
     return true;
   });
-  return countListed ? numbers : LineNumbersLookedUp(count, lineText);
+  return countListed ? numbers : LineNumbersLookedUp(file, section, key, count);
 }
 
 // Whether the key listed as `listed` carries part of the long value of a key the section lists
@@ -227,9 +225,7 @@ void TSafeIniFile::RemoveValueKeys(const std::string& section, const std::string
   LockEntry lock(*this);
   const std::int32_t count = ReadInt(section, key + CountSuffix, NotFoundCount);
   if (count != NotFoundCount) {
-    const std::set<std::int32_t> present = LineNumbersPresent(
-        *this, section, key, count,
-        [&](std::int32_t n) { return ReadKeyText(section, LineKey(key, n), "", nullptr); });
+    const std::set<std::int32_t> present = LineNumbersPresent(*this, section, key, count);
     // Where the keys go one by one, a process killed half-way leaves the rest. The hash goes
     // first, so that from then on a read gives the value key alone, never a value cut short
     // that still looks whole; the count goes last, so that the next write or delete still
@@ -248,7 +244,7 @@ std::string TSafeIniFile::ReadStoredValue(const std::string& section, const std:
   if (PlainMode()) return ReadKeyText(section, key, defaultText, nullptr);
 
   const std::int32_t count =
-      TryStrToInt(ReadKeyText(section, key + CountSuffix, "", nullptr)).value_or(NotFoundCount);
+      TryStrToInt(StoredKeyText(FilePath, section, key + CountSuffix, "")).value_or(NotFoundCount);
   std::optional<LongValueKey> kept;
   if (count > 1) {
     if (const std::uint64_t stamp = os::Profile().ContentStamp(FilePath.c_str())) {
@@ -259,14 +255,10 @@ std::string TSafeIniFile::ReadStoredValue(const std::string& section, const std:
   std::int32_t computedHash = 0;
   std::string value = ReadKeyText(section, key, defaultText, VerifyHash ? &computedHash : nullptr);
   if (count > 1) {
-    const auto storedHash = TryStrToInt(ReadKeyText(section, key + HashSuffix, "", nullptr));
+    const auto storedHash = TryStrToInt(StoredKeyText(FilePath, section, key + HashSuffix, ""));
     if (storedHash && (VerifyHash ? *storedHash : 0) == computedHash) {
       // An absent line key adds nothing, so only those present are read.
-      const auto lineText = [&](std::int32_t n) {
-        return ReadKeyText(section, LineKey(key, n), "", nullptr);
-      };
-      const std::set<std::int32_t> present =
-          LineNumbersPresent(*this, section, key, count, lineText);
+      const std::set<std::int32_t> present = LineNumbersPresent(*this, section, key, count);
       value.reserve(value.size() + present.size() * MaxChunkLength);
       for (std::int32_t n : present) {
         AppendDecoded(StoredKeyText(FilePath, section, LineKey(key, n), ""), value);

@@ -37,18 +37,26 @@ void BM_LongValueWrite_TSafeIniFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LongValueWrite_TSafeIniFile)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
-void BM_LongValueRead_TSafeIniFile(benchmark::State& state) {
-  SettingsFile file("long.ini");
+// Writes the value once, then reads it back with a fresh object each iteration, after
+// `beforeEach`.
+template <class BeforeEach>
+void ReadBack(benchmark::State& state, const std::string& path, BeforeEach beforeEach) {
   const std::string value = LongValue(static_cast<std::size_t>(state.range(0)));
-  TSafeIniFile(file.path).WriteString("Long", "Value", value);
+  TSafeIniFile(path).WriteString("Long", "Value", value);
   bool intact = true;
   for (auto _ : state) {
-    TSafeIniFile ini(file.path);
+    beforeEach();
+    TSafeIniFile ini(path);
     // The value reads back with CR LF for each line break.
     intact &= ini.ReadString("Long", "Value", "").size() > value.size();
   }
   if (!intact) state.SkipWithError("the value did not read back");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * value.size()));
+}
+
+void BM_LongValueRead_TSafeIniFile(benchmark::State& state) {
+  SettingsFile file("long.ini");
+  ReadBack(state, file.path, [] {});
 }
 BENCHMARK(BM_LongValueRead_TSafeIniFile)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
@@ -56,18 +64,11 @@ BENCHMARK(BM_LongValueRead_TSafeIniFile)->Arg(1)->Arg(10)->Unit(benchmark::kMill
 // engine reads the file again rather than wait for it to settle).
 void BM_LongValueFirstRead_TSafeIniFile(benchmark::State& state) {
   SettingsFile file("long.ini");
-  const std::string value = LongValue(static_cast<std::size_t>(state.range(0)));
-  TSafeIniFile(file.path).WriteString("Long", "Value", value);
   timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
-  bool intact = true;
-  for (auto _ : state) {
+  ReadBack(state, file.path, [&] {
     ++times[1].tv_sec;
     utimensat(AT_FDCWD, file.path.c_str(), times, 0);
-    TSafeIniFile ini(file.path);
-    intact &= ini.ReadString("Long", "Value", "").size() > value.size();
-  }
-  if (!intact) state.SkipWithError("the value did not read back");
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * value.size()));
+  });
 }
 BENCHMARK(BM_LongValueFirstRead_TSafeIniFile)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 

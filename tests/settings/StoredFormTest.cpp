@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "SettingsFixture.h"
@@ -29,6 +31,9 @@ class ProfileCalls : public os::ProfileStorage {
     Count();
     return os::SystemProfile().GetPrivateProfileStringA(section, key, defaultText, buffer, size,
                                                         fileName);
+  }
+  std::uint64_t ContentStamp(const char* fileName) override {
+    return os::SystemProfile().ContentStamp(fileName);
   }
   bool WritePrivateProfileStringA(const char* section, const char* key, const char* text,
                                   const char* fileName) override {
@@ -115,6 +120,30 @@ TEST_F(StoredForm, ALongValueReadAgainFollowsTheFile) {
   EXPECT_EQ(TSafeIniFile(path).ReadString("S", "K", ""), value);
   TSafeIniFile(path).WriteString("S", "K", value + "z");
   EXPECT_EQ(TSafeIniFile(path).ReadString("S", "K", ""), value + "z");
+}
+
+// A long value read a second time from one text of the file is kept: a third read takes it
+// from memory and reads its count key alone, until a write changes the file. (A file changed
+// within the last clock tick of its times is read anew each time, a new text each time.)
+TEST_F(StoredForm, ALongValueReadTwiceIsServedFromMemory) {
+  SKIP_UNDER_WINE(kWineLongWrites);
+  const std::string value(5 * 65532, 'x');
+  ASSERT_EQ(WriteAndRead(value), value);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (os::SystemProfile().ContentStamp(path.c_str()) == 0) {
+    GTEST_SKIP() << "this storage cannot tell one content of a file from another";
+  }
+  const auto readCalls = [&] {
+    ProfileCalls calls;
+    EXPECT_EQ(TSafeIniFile(path).ReadString("S", "K", ""), value);
+    return calls.calls;
+  };
+  EXPECT_GT(readCalls(), 5);  // the first read of the settled text: every key of the value
+  EXPECT_GT(readCalls(), 5);  // the second, which keeps it
+  EXPECT_EQ(readCalls(), 2);  // its count key, and the flush as the object ends
+  TSafeIniFile(path).WriteString("S", "Other", "changed");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_GT(readCalls(), 5);
 }
 
 TEST_F(StoredForm, ChunkBoundary) {

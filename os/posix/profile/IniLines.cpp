@@ -116,8 +116,7 @@ bool NameMatcher::Matches(std::string_view name) const {
   name = TrimBlanks(name);
   if (name.size() != folded_.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != folded_[i]) return false;
+    if (FoldedProfileByte(name[i]) != folded_[i]) return false;
   }
   return true;
 }

@@ -40,6 +40,15 @@ int HoldUntilTold(os::NamedLocks& locks, Channel& held, Channel& letGo) {
   return 0;
 }
 
+// A process that takes the lock `name`, tells so, and holds it until told to let it go.
+int HoldOnce(os::NamedLocks& locks, const std::string& name, Channel& held, Channel& letGo) {
+  TestLock lock(locks, name);
+  if (!lock.Wait()) return 1;
+  held.Send();
+  if (!letGo.Receive()) return 2;
+  return lock.Release() ? 0 : 3;
+}
+
 // A process that waits for the lock and tells when it got it.
 int TakeAndTell(os::NamedLocks& locks, Channel& got, const std::string& name = "held") {
   TestLock lock(locks, name);
@@ -110,13 +119,7 @@ TEST_F(CrossProcessLockTest, LockFileRemovedOrChangedWhileHeldStillExcludes) {
   const std::string file = private_.Directory() + "/" + os::posix::LockFileName("changed");
   for (const auto& [what, change] : ChangesOfTheLockFile(file)) {
     Channel held, letGo, got;
-    ChildProcess holder([&] {
-      TestLock lock(locks_, "changed");
-      if (!lock.Wait()) return 1;
-      held.Send();
-      if (!letGo.Receive()) return 2;
-      return lock.Release() ? 0 : 3;
-    });
+    ChildProcess holder([&] { return HoldOnce(locks_, "changed", held, letGo); });
     ASSERT_TRUE(held.Receive()) << what;
     ASSERT_EQ(change(), 0) << what;
     ChildProcess waiter([&] { return TakeAndTell(locks_, got, "changed"); });
@@ -138,13 +141,7 @@ TEST_F(CrossProcessLockTest, LockFileChangedBetweenEntriesIsLookedForAgain) {
     ASSERT_TRUE(lock.Wait() && lock.Release()) << what;
     ASSERT_EQ(change(), 0) << what;
     Channel held, letGo, got;
-    ChildProcess newcomer([&] {
-      TestLock other(locks_, "between");
-      if (!other.Wait()) return 1;
-      held.Send();
-      if (!letGo.Receive()) return 2;
-      return other.Release() ? 0 : 3;
-    });
+    ChildProcess newcomer([&] { return HoldOnce(locks_, "between", held, letGo); });
     ASSERT_TRUE(held.Receive()) << what;
     std::thread again([&] {
       if (lock.Wait()) {
@@ -235,11 +232,7 @@ TEST_F(OtherAccountsTest, UseTheLockButCannotRemoveReplaceOrChangeIt) {
   Channel held, letGo, got;
   ChildProcess maker(As(kMaker, [&] {
     os::posix::FileLocks locks(directory);
-    TestLock lock(locks, "Global\\shared");
-    if (!lock.Wait()) return 1;
-    held.Send();
-    if (!letGo.Receive()) return 2;
-    return lock.Release() ? 0 : 3;
+    return HoldOnce(locks, "Global\\shared", held, letGo);
   }));
   ASSERT_TRUE(held.Receive());
   struct stat status {};

@@ -296,6 +296,39 @@ TEST_F(NamedLockTest, AStandingThatCannotBeLookedAtIsLookedAtThroughThePath) {
   EXPECT_TRUE(lock.Release());
 }
 
+// A lock the system will not give (no flock to be had, no guard to be made) is not had: the
+// wait fails with the system's reason, bounded or not, and leaves the lock free for others.
+TEST_F(NamedLockTest, ALockTheSystemWillNotGiveIsNotHadAndStaysFree) {
+  struct Case {
+    const char* call;
+    int code;
+    bool bounded;
+  };
+  for (const Case c : {Case{"flock", ENOLCK, false}, Case{"flock", ENOLCK, true},
+                       Case{"socket", EMFILE, false}}) {
+    const std::string name = std::string("refused-") + c.call + (c.bounded ? "-bounded" : "");
+    TestLock lock(locks_, name);
+    ASSERT_NE(lock.Handle(), nullptr) << name;
+    {
+      SystemCallFaults faults(private_.Directory());
+      faults.FailEvery(c.call, c.code);
+      if (c.bounded) {
+        EXPECT_EQ(locks_.WaitForLockWithin(lock.Handle(), 100), os::NamedLocks::Wait::kFailed)
+            << name;
+      } else {
+        EXPECT_FALSE(lock.Wait()) << name;
+      }
+      EXPECT_EQ(os::GetLastError(), static_cast<std::uint32_t>(c.code)) << name;
+    }
+    const int other = open(FileOf(name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0) << name;
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << name;  // nobody holds it
+    close(other);
+    EXPECT_TRUE(lock.Wait()) << name;
+    EXPECT_TRUE(lock.Release()) << name;
+  }
+}
+
 // The owner of a lock file may hold a lease on it, and then every open of it fails at once:
 // the place is passed over like anything else planted there, for the next one, and the lock is
 // held there, never dropped.
